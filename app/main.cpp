@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("horizel: not yet built");
+  return 0;
+}

@@ -1,0 +1,28 @@
+#include "host/host.h"
+
+#include <atomic>
+
+#include "host/standard_services.h"
+
+namespace horizel::host {
+
+namespace {
+std::atomic<Host *> currentHost{nullptr};
+}
+
+Host::Host() {
+  previous_ = currentHost.load();
+  makeCurrent();
+  registerStandardServices(services_);
+}
+
+Host::~Host() {
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) parts_.erase(*it);
+  Host *self = this;
+  currentHost.compare_exchange_strong(self, previous_);
+}
+
+Host *Host::current() { return currentHost.load(); }
+void Host::makeCurrent() { currentHost.store(this); }
+
+}  // namespace horizel::host

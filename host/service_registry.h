@@ -1,0 +1,30 @@
+// The host's services, answered by name through the GlobalFunc handed to every activation.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "lwmodule.h"
+
+namespace horizel::host {
+
+class ServiceRegistry {
+ public:
+  // Registers (or replaces) the record answered for `name`.
+  void add(const std::string &name, void *record) { records_[name] = record; }
+  // Answers null for `name` from now on, as a host without that service would (for tests).
+  void withhold(const std::string &name) { withheld_.insert(name); }
+  void restore(const std::string &name) { withheld_.erase(name); }
+  // The record for `name`, or null when unknown or withheld.
+  void *lookup(const char *name) const;
+
+ private:
+  std::map<std::string, void *> records_;
+  std::set<std::string> withheld_;
+};
+
+// The GlobalFunc handed to modules: answers from the current host's registry.
+void *hostGlobal(const char *serviceName, int useMode);
+
+}  // namespace horizel::host
