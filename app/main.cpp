@@ -1,6 +1,26 @@
 #include <cstdio>
+#include <exception>
 
-int main() {
-  std::puts("horizel: not yet built");
-  return 0;
+#include "app/commands.h"
+
+int main(int argc, char **argv) {
+  using namespace horizel::app;
+  CLI::App app{"Horizel: an infinite ground plane module and the renderer that hosts it"};
+  app.require_subcommand(1);
+  CommandRunner run;
+  registerRenderCommand(app, run);
+  registerInfoCommand(app, run);
+  registerPanelCommand(app, run);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &e) {
+    int status = app.exit(e);
+    return status == 0 ? 0 : 2;
+  }
+  try {
+    return run ? run() : 2;
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "horizel: %s\n", e.what());
+    return 2;
+  }
 }
