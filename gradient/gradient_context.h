@@ -1,0 +1,19 @@
+// The texture-parameter context through which the module offers its own gradient inputs to
+// the texture layers of its channels.
+#pragma once
+
+#include "lwsdk.h"
+
+namespace horizel {
+
+// The module-wide context, created on first need (once a texture service is available),
+// or null. Runs the late service lookup first. Called whenever a texturable channel is made.
+LWTxtrContextID getGradientInputContext();
+
+// The 36 inputs in the host's numbering order, ended by an all-zero record.
+const LWTxtrParamDesc *gradientInputTable();
+
+// Releases the context at module unload, when one was created.
+void destroyGradientInputContext();
+
+}  // namespace horizel
