@@ -1,17 +1,82 @@
+// `horizel panel`: prints the options panel of a volumetric instance as text: the default
+// instance of the module's handler, or the first volumetric of a scene with its settings
+// applied.
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/commands.h"
+#include "host/host.h"
+#include "host/module_loader.h"
+#include "host/panel.h"
+#include "host/scene_loader.h"
+#include "host/volumetric_instance.h"
 
 namespace horizel::app {
 
-// Placeholder until the command is written: it says so and fails.
+namespace {
+
+using namespace horizel::host;
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "horizel: %s\n", message.c_str());
+  return 2;
+}
+
+int runPanel(const std::string &scenePath, const std::string &modulePath) {
+  Host host;
+  // 1. The scene, when one is given: its first volumetric names the server and settings.
+  std::optional<SceneSource> source;
+  try {
+    if (!scenePath.empty()) {
+      source = SceneSource::fromFile(scenePath);
+      buildScene(host, *source);
+    }
+  } catch (const SceneFileError &e) {
+    return fail(e.what());
+  } catch (const SceneError &e) {
+    return fail(source->locate(e).what());
+  }
+  const Volumetric *volumetric =
+      host.scene().volumetrics.empty() ? nullptr : &host.scene().volumetrics.front();
+  if (source && !volumetric) return fail(scenePath + ": the scene has no volumetric");
+
+  // 2. The module and the instance.
+  std::unique_ptr<LoadedModule> module;
+  std::unique_ptr<VolumetricInstance> instance;
+  try {
+    module = LoadedModule::open(modulePath);
+    instance = std::make_unique<VolumetricInstance>(
+        *module, volumetric ? volumetric->server : std::string("Vethra_Horizel"));
+    if (volumetric) instance->configure(*volumetric, "volumetrics[0]");
+  } catch (const SceneError &e) {
+    return fail(source->locate(e).what());
+  } catch (const std::exception &e) {
+    return fail(e.what());
+  }
+
+  // 3. The panel.
+  Panel *panel = instance->panel();
+  if (!panel) return fail("the server \"" + instance->server() + "\" offers no options panel");
+  std::fputs(renderPanelText(*panel, host.scene().render.time).c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
 void registerPanelCommand(CLI::App &app, CommandRunner &run) {
-  auto *cmd = app.add_subcommand("panel", "not available yet");
-  cmd->callback([&run] {
-    run = [] {
-      std::fprintf(stderr, "horizel: 'panel' is not available yet\n");
-      return 2;
-    };
+  auto *cmd = app.add_subcommand(
+      "panel", "Print the options panel of the module's volumetric (or a scene's first one)");
+  auto scene = std::make_shared<std::string>();
+  auto module = std::make_shared<std::string>();
+  cmd->add_option("scene", *scene, "Scene file (JSON); its first volumetric is shown");
+  cmd->add_option("--module", *module,
+                  "Plug-in module file (default: horizel.p beside the program)");
+  cmd->callback([&run, scene, module] {
+    std::string file = module->empty() ? defaultModulePath() : *module;
+    std::string path = *scene;
+    run = [path, file] { return runPanel(path, file); };
   });
 }
 

@@ -1,18 +1,174 @@
+// `horizel render`: renders a scene file (or the built-in scene) to a picture, or a range
+// of frames to numbered pictures.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/commands.h"
+#include "host/default_scene.h"
+#include "host/host.h"
+#include "host/image_output.h"
+#include "host/module_loader.h"
+#include "host/renderer.h"
+#include "host/scene_loader.h"
 
 namespace horizel::app {
 
-// Placeholder until the command is written: it says so and fails.
+namespace {
+
+using namespace horizel::host;
+
+struct RenderArgs {
+  std::string scene, output = "render.png", module, saveScene, frames;
+  std::optional<int> width, height, samples, threads;
+  std::optional<double> time;
+  bool quiet = false;
+};
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "horizel: %s\n", message.c_str());
+  return 2;
+}
+
+bool parseFrames(const std::string &text, int &first, int &last) {
+  auto dash = text.find('-', 1);
+  try {
+    size_t used = 0;
+    if (dash == std::string::npos) {
+      first = last = std::stoi(text, &used);
+      return used == text.size();
+    }
+    first = std::stoi(text.substr(0, dash), &used);
+    if (used != dash) return false;
+    std::string rest = text.substr(dash + 1);
+    last = std::stoi(rest, &used);
+    return used == rest.size() && last >= first;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(bool show) : show_(show) {}
+  void update(double fraction, const std::string &label) {
+    if (!show_) return;
+    int width = 40, filled = int(fraction * width + 0.5);
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label.c_str(), std::string(filled, '#').c_str(),
+                 std::string(width - filled, ' ').c_str(), int(fraction * 100 + 0.5));
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (show_) std::fprintf(stderr, "\r\033[K");
+  }
+
+ private:
+  bool show_;
+};
+
+[[maybe_unused]] void writeTextAtomically(const std::string &path, const std::string &text) {
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary);
+    out << text;
+    if (!out) {
+      std::filesystem::remove(temp);
+      throw std::runtime_error(path + ": cannot write");
+    }
+  }
+  std::filesystem::rename(temp, path);
+}
+
+int runRender(const RenderArgs &args) {
+  Host host;
+  // 1. The scene.
+  std::optional<SceneSource> source;
+  try {
+    source = args.scene.empty() ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
+                                : SceneSource::fromFile(args.scene);
+    buildScene(host, *source);
+  } catch (const SceneFileError &e) {
+    return fail(e.what());
+  } catch (const SceneError &e) {
+    return fail(source->locate(e).what());
+  }
+  Scene &scene = host.scene();
+  if (args.width) scene.render.width = *args.width;
+  if (args.height) scene.render.height = *args.height;
+  if (args.samples) scene.render.samples = *args.samples;
+  if (args.threads) scene.render.threads = *args.threads;
+  if (args.time) scene.render.time = *args.time;
+  if (scene.render.width <= 0 || scene.render.height <= 0 || scene.render.samples <= 0)
+    return fail("width, height and samples must be positive");
+  if (!isKnownPictureFormat(args.output))
+    return fail(args.output + ": unknown picture format (use .png, .exr or .pfm)");
+  int first = 0, last = 0;
+  bool range = !args.frames.empty();
+  if (range && !parseFrames(args.frames, first, last))
+    return fail("--frames expects A-B with A <= B, got \"" + args.frames + "\"");
+
+  // 2. The module and its volumetric instances.
+  std::unique_ptr<LoadedModule> module;
+  std::vector<VolumetricBinding> bindings;
+  if (!scene.volumetrics.empty()) {
+    module = LoadedModule::open(args.module.empty() ? defaultModulePath() : args.module);
+  }
+
+  // 3. The frames.
+  Renderer renderer(host, bindings);
+  bool interactive = !args.quiet && ::isatty(STDERR_FILENO);
+  ProgressBar bar(interactive);
+  double seconds = 0;
+  uint64_t rays = 0;
+  for (int f = first; f <= last; ++f) {
+    double time = range ? f / scene.render.fps : scene.render.time;
+    int frame = range ? f : int(std::lround(time * scene.render.fps));
+    std::string label = range ? "frame " + std::to_string(f) : "rendering";
+    Picture picture = renderer.render(frame, time, [&](double d) { bar.update(d, label); });
+    std::string out = range ? numberedPath(args.output, f) : args.output;
+    writePicture(picture, out);
+    seconds += renderer.lastStats().seconds;
+    rays += renderer.lastStats().rays;
+  }
+  bar.finish();
+  if (!args.quiet) {
+    int count = last - first + 1;
+    std::printf("%dx%d, %d sample%s, %d frame%s in %.2f s, %.2f M rays/s -> %s\n",
+                scene.render.width, scene.render.height, scene.render.samples,
+                scene.render.samples == 1 ? "" : "s", count, count == 1 ? "" : "s", seconds,
+                seconds > 0 ? rays / seconds / 1e6 : 0.0,
+                range ? numberedPath(args.output, first).c_str() : args.output.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
 void registerRenderCommand(CLI::App &app, CommandRunner &run) {
-  auto *cmd = app.add_subcommand("render", "not available yet");
-  cmd->callback([&run] {
-    run = [] {
-      std::fprintf(stderr, "horizel: 'render' is not available yet\n");
-      return 2;
-    };
-  });
+  auto args = std::make_shared<RenderArgs>();
+  auto *cmd =
+      app.add_subcommand("render", "render a scene file (or the built-in scene) to a picture");
+  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene");
+  cmd->add_option("-o,--output", args->output,
+                  "picture file: .png, .exr or .pfm (default render.png)");
+  cmd->add_option("--width", args->width, "picture width in pixels");
+  cmd->add_option("--height", args->height, "picture height in pixels");
+  cmd->add_option("--samples", args->samples, "anti-aliasing samples per pixel");
+  cmd->add_option("--threads", args->threads, "render threads (0: all cores)");
+  auto *time = cmd->add_option("--time", args->time, "time to render, in seconds");
+  auto *frames =
+      cmd->add_option("--frames", args->frames, "frame range A-B, written to numbered files");
+  time->excludes(frames);
+  cmd->add_option("--module", args->module,
+                  "plug-in module file (default: horizel.p beside the program)");
+  cmd->add_option("--save-scene", args->saveScene,
+                  "also write the scene with each volumetric's saved data");
+  cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");
+  cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
 }
 
 }  // namespace horizel::app

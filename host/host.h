@@ -46,6 +46,13 @@ class Host {
     order_.push_back(std::type_index(typeid(T)));
     return ref;
   }
+  // The host's part of type T, or null when it has not been created. Creates nothing, so
+  // it may be called from render threads.
+  template <class T>
+  T *findPart() const {
+    auto it = parts_.find(std::type_index(typeid(T)));
+    return it == parts_.end() ? nullptr : static_cast<T *>(it->second.get());
+  }
 
  private:
   Scene scene_;

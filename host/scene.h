@@ -45,10 +45,10 @@ struct Light {
   Keyed<double> edgeDegrees{5.0};   // spot soft edge width
   int shadowType = LWLSHAD_RAYTRACE;
   Keyed<Vec3> shadowColor;
-  unsigned flags = 0;              // LWLFL_ bits
-  LWImageID projImage = nullptr;   // spot projection image
-  double size = 1.0;               // length of a linear light, side of an area light
-  int samples = 4;                 // per side (area) or along (linear) for soft shadows
+  unsigned flags = 0;             // LWLFL_ bits
+  LWImageID projImage = nullptr;  // spot projection image
+  double size = 1.0;              // length of a linear light, side of an area light
+  int samples = 4;                // per side (area) or along (linear) for soft shadows
 };
 
 // An object surface with the plane's own shading model. Each channel is a host variant
@@ -63,8 +63,8 @@ struct Surface {
 enum class Shape { Sphere, Box, Quad, Mesh };
 
 struct Mesh {
-  std::vector<Vec3> vertices;                          // object space
-  std::vector<uint32_t> triangles;                     // three indices per triangle
+  std::vector<Vec3> vertices;                            // object space
+  std::vector<uint32_t> triangles;                       // three indices per triangle
   std::map<std::string, std::vector<float>> weightMaps;  // one value per vertex (NaN: none)
 };
 
@@ -72,10 +72,10 @@ struct Object {
   std::string name;
   ItemTransform xf;
   Shape shape = Shape::Sphere;
-  double radius = 0.5;        // sphere
-  Vec3 size{1, 1, 1};         // box extents; quad uses x and z (a quad lies in its XZ plane)
-  Mesh mesh;                  // mesh objects, in object space
-  std::string meshFile;       // where the mesh came from
+  double radius = 0.5;   // sphere
+  Vec3 size{1, 1, 1};    // box extents; quad uses x and z (a quad lies in its XZ plane)
+  Mesh mesh;             // mesh objects, in object space
+  std::string meshFile;  // where the mesh came from
   Surface surface;
   std::vector<std::string> excludedLights;  // lights that do not light this object
 };
@@ -137,9 +137,56 @@ constexpr uintptr_t kObjectIdBase = 0x10000000u;
 constexpr uintptr_t kLightIdBase = 0x20000000u;
 constexpr uintptr_t kCameraIdBase = 0x30000000u;
 constexpr uintptr_t kBoneIdBase = 0x40000000u;
-inline LWItemID objectId(size_t i) { return reinterpret_cast<LWItemID>(kObjectIdBase + i + 1); }
-inline LWItemID lightId(size_t i) { return reinterpret_cast<LWItemID>(kLightIdBase + i + 1); }
-inline LWItemID cameraId(size_t i) { return reinterpret_cast<LWItemID>(kCameraIdBase + i + 1); }
-inline LWItemID boneId(size_t i) { return reinterpret_cast<LWItemID>(kBoneIdBase + i + 1); }
+inline LWItemID objectId(size_t i) {
+  return reinterpret_cast<LWItemID>(kObjectIdBase + i + 1);
+}
+inline LWItemID lightId(size_t i) {
+  return reinterpret_cast<LWItemID>(kLightIdBase + i + 1);
+}
+inline LWItemID cameraId(size_t i) {
+  return reinterpret_cast<LWItemID>(kCameraIdBase + i + 1);
+}
+inline LWItemID boneId(size_t i) {
+  return reinterpret_cast<LWItemID>(kBoneIdBase + i + 1);
+}
+
+// The item kind (LWI_ type) of an ID by its top nibble, and its index; type -1 for an ID of
+// no item kind. The index is not checked against a scene: use the find functions for that.
+struct ItemRef {
+  int type = -1;
+  size_t index = 0;
+};
+inline ItemRef itemRefOf(LWItemID id) {
+  auto bits = reinterpret_cast<uintptr_t>(id);
+  uintptr_t base = bits & ~uintptr_t{0x0fffffff};
+  uintptr_t low = bits & uintptr_t{0x0fffffff};
+  if (low == 0) return {};
+  int type = base == kObjectIdBase   ? LWI_OBJECT
+             : base == kLightIdBase  ? LWI_LIGHT
+             : base == kCameraIdBase ? LWI_CAMERA
+             : base == kBoneIdBase   ? LWI_BONE
+                                     : -1;
+  if (type < 0) return {};
+  return {type, static_cast<size_t>(low - 1)};
+}
+
+// The scene's item for an ID, or null when the ID names no item of that kind in the scene.
+inline const Object *findObject(const Scene &scene, LWItemID id) {
+  ItemRef ref = itemRefOf(id);
+  return ref.type == LWI_OBJECT && ref.index < scene.objects.size() ? &scene.objects[ref.index]
+                                                                    : nullptr;
+}
+inline const Light *findLight(const Scene &scene, LWItemID id) {
+  ItemRef ref = itemRefOf(id);
+  return ref.type == LWI_LIGHT && ref.index < scene.lights.size() ? &scene.lights[ref.index]
+                                                                  : nullptr;
+}
+inline const Bone *findBone(const Scene &scene, LWItemID id) {
+  ItemRef ref = itemRefOf(id);
+  return ref.type == LWI_BONE && ref.index < scene.bones.size() ? &scene.bones[ref.index] : nullptr;
+}
+inline const Camera *findCamera(const Scene &scene, LWItemID id) {
+  return id == cameraId(0) ? &scene.camera : nullptr;
+}
 
 }  // namespace horizel::host

@@ -6,8 +6,9 @@ namespace horizel::host {
 
 void *ServiceRegistry::lookup(const char *name) const {
   if (!name || withheld_.count(name)) return nullptr;
-  auto it = records_.find(name);
-  return it == records_.end() ? nullptr : it->second;
+  if (auto it = records_.find(name); it != records_.end()) return it->second;
+  if (auto it = resolvers_.find(name); it != resolvers_.end()) return it->second();
+  return nullptr;
 }
 
 void *hostGlobal(const char *serviceName, int /*useMode*/) {

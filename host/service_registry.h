@@ -12,7 +12,17 @@ namespace horizel::host {
 class ServiceRegistry {
  public:
   // Registers (or replaces) the record answered for `name`.
-  void add(const std::string &name, void *record) { records_[name] = record; }
+  void add(const std::string &name, void *record) {
+    resolvers_.erase(name);
+    records_[name] = record;
+  }
+  // Registers a record found at each lookup: for data records that live in the current
+  // host (scene info, fog info), refreshed by the host between frames.
+  using Resolver = void *(*)();
+  void addResolver(const std::string &name, Resolver resolve) {
+    records_.erase(name);
+    resolvers_[name] = resolve;
+  }
   // Answers null for `name` from now on, as a host without that service would (for tests).
   void withhold(const std::string &name) { withheld_.insert(name); }
   void restore(const std::string &name) { withheld_.erase(name); }
@@ -21,6 +31,7 @@ class ServiceRegistry {
 
  private:
   std::map<std::string, void *> records_;
+  std::map<std::string, Resolver> resolvers_;
   std::set<std::string> withheld_;
 };
 

@@ -1,1 +1,31 @@
-// Placeholder translation unit; the module entry replaces it.
+// The module's front door: the exported descriptor and its server table.
+#include "lwsdk.h"
+#include "module/activation.h"
+#include "module/plane_instance.h"
+#include "scene/options_panel.h"
+
+namespace horizel {
+namespace {
+
+// The token carries no meaning; it only has to be non-null.
+void *startup() {
+  return reinterpret_cast<void *>(static_cast<uintptr_t>(4));
+}
+
+void shutdown(void * /*token*/) {}
+
+const ServerRecord serverTable[] = {
+    {LWVOLUMETRIC_HCLASS, kServerName, activateHandler, nullptr},
+    {LWVOLUMETRIC_ICLASS, kServerName, activateInterface, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+}  // namespace horizel
+
+extern "C" {
+// The only symbol the plug-in exports.
+__attribute__((visibility("default")))
+ModuleDescriptor _mod_descrip = {MOD_SYSSYNC,      MOD_SYSVER,        MOD_MACHINE,
+                                 horizel::startup, horizel::shutdown, horizel::serverTable};
+}

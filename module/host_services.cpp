@@ -18,9 +18,9 @@ void lookupHostServices(GlobalFunc *global) {
 }
 
 const char *const kLateServiceNames[10] = {
-    LWITEMINFO_GLOBAL,     LWLIGHTINFO_GLOBAL,     LWOBJECTINFO_GLOBAL, LWTEXTUREFUNCS_GLOBAL,
-    LWIMAGELIST_GLOBAL,    LWVPARMFUNCS_GLOBAL,    LWENVELOPEFUNCS_GLOBAL,
-    "Surface Functions 2", LWCHANNELINFO_GLOBAL,   "Scene Objects 4"};
+    LWITEMINFO_GLOBAL,    LWLIGHTINFO_GLOBAL,  LWOBJECTINFO_GLOBAL,    LWTEXTUREFUNCS_GLOBAL,
+    LWIMAGELIST_GLOBAL,   LWVPARMFUNCS_GLOBAL, LWENVELOPEFUNCS_GLOBAL, "Surface Functions 2",
+    LWCHANNELINFO_GLOBAL, "Scene Objects 4"};
 
 bool LateServices::anyFound() const {
   return itemInfo || lightInfo || objectInfo || textureFuncs || imageList || vparmFuncs ||

@@ -27,16 +27,16 @@ void lookupHostServices(GlobalFunc *global);
 
 // The late service set: ten services, asked for in the order of the fields.
 struct LateServices {
-  const LWItemInfo *itemInfo = nullptr;          // "LW Item Info 3"
-  const LWLightInfo *lightInfo = nullptr;        // "LW Light Info 3"
-  const LWObjectInfo *objectInfo = nullptr;      // "LW Object Info 4"
-  const LWTextureFuncs *textureFuncs = nullptr;  // "Texture Functions 3"
-  const LWImageList *imageList = nullptr;        // "LW Image List 3"
-  const LWVParmFuncs *vparmFuncs = nullptr;      // "LWVParmFuncs 2"
+  const LWItemInfo *itemInfo = nullptr;            // "LW Item Info 3"
+  const LWLightInfo *lightInfo = nullptr;          // "LW Light Info 3"
+  const LWObjectInfo *objectInfo = nullptr;        // "LW Object Info 4"
+  const LWTextureFuncs *textureFuncs = nullptr;    // "Texture Functions 3"
+  const LWImageList *imageList = nullptr;          // "LW Image List 3"
+  const LWVParmFuncs *vparmFuncs = nullptr;        // "LWVParmFuncs 2"
   const LWEnvelopeFuncs *envelopeFuncs = nullptr;  // "Animation Envelopes"
-  const void *surfaceFuncs = nullptr;            // "Surface Functions 2" (kept, not read)
-  const LWChannelInfo *channelInfo = nullptr;    // "Channel Info 2"
-  const void *sceneObjects = nullptr;            // "Scene Objects 4" (kept, not read)
+  const void *surfaceFuncs = nullptr;              // "Surface Functions 2" (kept, not read)
+  const LWChannelInfo *channelInfo = nullptr;      // "Channel Info 2"
+  const void *sceneObjects = nullptr;              // "Scene Objects 4" (kept, not read)
 
   bool anyFound() const;
   // Asks `global` for all ten services when none is held yet; once any service has been

@@ -12,6 +12,7 @@ struct Vector3d {
   constexpr Vector3d(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
   // From the host's three-double arrays (LWDVector).
   static constexpr Vector3d from(const double *v) { return {v[0], v[1], v[2]}; }
+  constexpr double operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
   void store(double *v) const {
     v[0] = x;
     v[1] = y;
@@ -34,10 +35,16 @@ struct Vector3d {
   Vector3d normalize();
 };
 
-constexpr Vector3d operator*(double s, const Vector3d &a) { return a * s; }
+constexpr Vector3d operator*(double s, const Vector3d &a) {
+  return a * s;
+}
 
-constexpr Vector3d add(const Vector3d &a, const Vector3d &b) { return a + b; }
-constexpr Vector3d scale(const Vector3d &a, double s) { return a * s; }
+constexpr Vector3d add(const Vector3d &a, const Vector3d &b) {
+  return a + b;
+}
+constexpr Vector3d scale(const Vector3d &a, double s) {
+  return a * s;
+}
 // Component-wise product, for colours.
 constexpr Vector3d mul(const Vector3d &a, const Vector3d &b) {
   return {a.x * b.x, a.y * b.y, a.z * b.z};
@@ -48,7 +55,9 @@ constexpr double dot(const Vector3d &a, const Vector3d &b) {
   return a.z * b.z + a.y * b.y + a.x * b.x;
 }
 
-inline double length(const Vector3d &a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+inline double length(const Vector3d &a) {
+  return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 constexpr Vector3d cross(const Vector3d &a, const Vector3d &b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

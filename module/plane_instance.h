@@ -1,0 +1,55 @@
+// One volumetric instance: the settings of one ground plane and its eleven surface channels,
+// and the instance, item and render callbacks the handler record carries.
+#pragma once
+
+#include "channels/surface_channel.h"
+#include "lwsdk.h"
+
+namespace horizel {
+
+// Fields are named by the keys under which the scene data stores them.
+struct PlaneInstance {
+  double altitude = 0.0;            // the plane is y == altitude
+  int cast_shadow = 1;              // non-zero: rays from lights are blocked by the plane
+  SurfaceChannel *color = nullptr;  // owned, like every channel below
+  SurfaceChannel *Kl = nullptr;
+  SurfaceChannel *Kd = nullptr;
+  SurfaceChannel *Ks = nullptr;
+  SurfaceChannel *gloss = nullptr;
+  SurfaceChannel *Kr = nullptr;
+  SurfaceChannel *Kt = nullptr;
+  SurfaceChannel *c_spec = nullptr;
+  SurfaceChannel *c_tran = nullptr;
+  SurfaceChannel *eta = nullptr;
+  SurfaceChannel *bump = nullptr;
+  int fog_flag = 1;          // non-zero: scene fog applies to the plane
+  double fog_scale = 1.0;    // factor on the fog's distances
+  double refl_blur = 0.0;    // 0: one sharp reflection ray
+  double tran_blur = 0.0;    // 0: one sharp refraction ray
+  int refl_blur_sample = 4;  // samples per side of the blurred reflection grid
+  int tran_blur_sample = 4;
+  int enhance_aa = 0;     // non-zero: spot size grows at grazing angles
+  char description[132];  // text returned by descln
+};
+
+inline constexpr const char *kServerName = "Vethra_Horizel";
+inline constexpr const char *kDescription = "Vethra's Horizel version 0.35";
+inline constexpr unsigned kHandlerFlags = LWVOLF_SHADOWS | LWVOLF_REFLECTIONS | LWVOLF_REFRACTIONS;
+
+// The time last passed to newTime (0 before the first call); the time of every host query
+// made while evaluating. Written only between frames.
+extern double currentTime;
+
+// Handler callbacks. None lets an exception escape.
+LWInstance createInstance(void *priv, void *context, LWError *error);
+void destroyInstance(LWInstance instance);
+LWError copyInstance(LWInstance to, LWInstance from);
+const char *describeInstance(LWInstance instance);
+const LWItemID *useItems(LWInstance instance);
+void changeID(LWInstance instance, const LWItemID *idList);
+LWError initRender(LWInstance instance, int mode);
+void cleanupRender(LWInstance instance);
+LWError newTime(LWInstance instance, LWFrame frame, LWTime time);
+unsigned int handlerFlags(LWInstance instance);
+
+}  // namespace horizel

@@ -1,0 +1,132 @@
+#include "render/evaluate.h"
+
+#include <cmath>
+
+#include "gradient/shading_point.h"
+#include "module/host_services.h"
+#include "module/plane_instance.h"
+#include "render/shading.h"
+#include "render/vector3d.h"
+
+namespace horizel {
+
+namespace {
+
+constexpr double kStride = 0.00001;
+constexpr double kMinTransparency = 0.001;
+constexpr double kMinCosine = 1e-16;
+constexpr double kPi = 3.14159265358979323846;
+
+double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
+  // 1-5. Miss tests first: they run for every ray of the render.
+  const Vector3d O = Vector3d::from(access.o);
+  const Vector3d D = normalized(Vector3d::from(access.dir));
+  const double t = (plane.altitude - O.y) / D.y;
+  if (!(t > 0)) return 1.0;
+  const double dist = access.nearClip < t ? t : access.nearClip;
+  if (!(dist + kStride < access.farClip)) return 1.0;
+
+  // 6, 7. Hit point and the normal facing the ray.
+  const Vector3d P = O + t * D;
+  Vector3d N{0, 1, 0};
+  if (dot(N, D) > 0) N = {0, -1, 0};
+
+  // 8, 9. Shading record and texture spot size.
+  LWMicropol mp;
+  fillShadingPoint(mp, access, P, N);
+  const double len = length(O - P);
+  double spot;
+  if (plane.enhance_aa) {
+    double c = std::fabs(dot(-D, N));
+    if (!(c > kMinCosine)) c = kMinCosine;
+    spot = 0.5 * len * access.frustum / c;
+  } else {
+    spot = len * access.frustum;
+  }
+  if (hostServices.sceneInfo)
+    spot /= std::sqrt(static_cast<double>(hostServices.sceneInfo->maxSamplesPerPixel));
+  mp.spotSize = spot;
+
+  // 10, 11. Shadow rays come from lights.
+  const LWItemInfo *items = hostServices.itemInfo;
+  const bool shadowRay = items && items->type && items->type(access.source) == LWI_LIGHT;
+  const SurfaceShade shade = shadeSurface(plane, access, mp, P, N, D, shadowRay);
+
+  // 12. Opacity.
+  LWVolumeSample sample;
+  const double C[3] = {shade.surfaceColor.x, shade.surfaceColor.y, shade.surfaceColor.z};
+  if (shadowRay) {
+    if (plane.cast_shadow)
+      transmissionOpacity(shade.transparency, shade.colorFilter, C, sample.opacity);
+    else
+      sample.opacity[0] = sample.opacity[1] = sample.opacity[2] = 0.0;
+  } else if (shade.refractionIndex == 1.0) {
+    transmissionOpacity(shade.transparency, shade.colorFilter, C, sample.opacity);
+  } else {
+    sample.opacity[0] = sample.opacity[1] = sample.opacity[2] = kOpaque;
+  }
+
+  // 13. Scene fog, measured at the hit distance t.
+  Vector3d R = shade.shadedColor;
+  const LWFogInfo *fog = hostServices.fogInfo;
+  if (plane.fog_flag && fog && fog->type != LWFOG_NONE) {
+    const double minD = fog->minDist(currentTime) * plane.fog_scale;
+    const double maxD = fog->maxDist(currentTime) * plane.fog_scale;
+    const double minA = fog->minAmt(currentTime);
+    const double maxA = fog->maxAmt(currentTime);
+    double fc[3] = {0, 0, 0};
+    fog->color(currentTime, fc);
+    const double f = fogAmount(fog->type, t, minD, maxD, minA, maxA);
+    const Vector3d FC = Vector3d::from(fc);
+    if (shade.refractionIndex == 1.0)
+      R = (1 - f) * R + (1 - shade.transparency) * f * FC;
+    else
+      R = (1 - f) * R + f * FC;
+  }
+
+  // 14. The sample.
+  sample.dist = dist;
+  sample.stride = kStride;
+  R.store(sample.color);
+  if (access.addSample) access.addSample(access.ray, &sample);
+  return 1.0;
+}
+
+}  // namespace
+
+void transmissionOpacity(double T, double F, const double C[3], double opacity[3]) {
+  if (T < kMinTransparency) {
+    opacity[0] = opacity[1] = opacity[2] = kOpaque;
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const double passed = T * ((1 - F) + F * C[i]);
+    // Nothing (or less than nothing) passes: block the channel with a finite depth.
+    opacity[i] = passed > 0 ? std::log(1 / passed) : kOpaque;
+    if (opacity[i] > kOpaque) opacity[i] = kOpaque;
+  }
+}
+
+double fogAmount(int type, double t, double minD, double maxD, double minA, double maxA) {
+  if (t < minD) return minA;
+  if (t > maxD) return maxA;
+  // Equal distances make the fog a step at that distance.
+  if (!(maxD > minD)) return maxA;
+  double a = (t - minD) / (maxD - minD);
+  if (type == LWFOG_NONLINEAR1)
+    a = a * (2 - a);
+  else if (type == LWFOG_NONLINEAR2)
+    a = std::sqrt(std::sin(a * kPi / 2));
+  return minA + a * (maxA - minA);
+}
+
+double evaluate(LWInstance instance, LWVolumeAccess *access) {
+  try {
+    if (!instance || !access) return 1.0;
+    return evaluatePlane(*static_cast<const PlaneInstance *>(instance), *access);
+  } catch (...) {
+    return 1.0;
+  }
+}
+
+}  // namespace horizel

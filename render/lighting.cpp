@@ -1,0 +1,210 @@
+#include "render/lighting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cache/item_param_cache.h"
+#include "module/host_services.h"
+#include "module/plane_instance.h"
+
+namespace horizel {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+// Inverse-distance falloff at a light's own position would divide by zero; closer than this
+// the light is taken at this distance, which keeps the result finite.
+constexpr double kMinFalloffDistance = 1e-9;
+
+Vector3d cachedParam(LWItemID item, int code) {
+  double v[3] = {0, 0, 0};
+  lookupGlobalItemParam(item, code, v);
+  return Vector3d::from(v);
+}
+
+}  // namespace
+
+void prepareProjectionImages() {
+  const LWItemInfo *items = hostServices.itemInfo;
+  const LWLightInfo *lights = hostServices.lightInfo;
+  const LWImageList *images = hostServices.imageList;
+  if (!items || !lights || !images) return;
+  for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
+    if (lights->type(light) != LWLIGHT_SPOT) continue;
+    if (LWImageID img = lights->projImage(light)) images->needAA(img);
+  }
+}
+
+double distanceFalloff(int code, double R, double dist) {
+  switch (code) {
+    case LWLFALL_LINEAR:
+      return dist <= R ? 1.0 - dist / R : 0.0;
+    case LWLFALL_INVDIST:
+      return R / std::max(dist, kMinFalloffDistance);
+    case LWLFALL_INVDIST2: {
+      const double d = std::max(dist, kMinFalloffDistance);
+      return (R * R) / (d * d);
+    }
+    default:
+      return 1.0;
+  }
+}
+
+double coneFactor(double s, double radius, double edge) {
+  const double ci = std::cos(radius - edge), co = std::cos(radius);
+  if (s >= ci) return 1.0;
+  if (s <= co) return 0.0;
+  const double t = s - co, w = ci - co;
+  return (3 * t / w) * t / w - ((2 * t / w) * t / w) * t / w;
+}
+
+Vector3d projectPoint(const Vector3d &p, const double m[16], double &w) {
+  double x = p.z * m[8] + p.y * m[4] + p.x * m[0] + m[12];
+  double y = p.x * m[1] + p.z * m[9] + p.y * m[5] + m[13];
+  double z = p.x * m[2] + p.z * m[10] + p.y * m[6] + m[14];
+  w = p.x * m[3] + p.z * m[11] + p.y * m[7] + m[15];
+  if (w != 0.0) {
+    x /= w;
+    y /= w;
+    z /= w;
+  }
+  return {x, y, z};
+}
+
+bool spotProjectionCoordinates(LWItemID light, const Vector3d &P, double &u, double &v) {
+  const LWLightInfo *lights = hostServices.lightInfo;
+  if (!hostServices.itemInfo || !lights) return false;
+  const Vector3d Rt = cachedParam(light, LWIP_RIGHT), Up = cachedParam(light, LWIP_UP),
+                 Fw = cachedParam(light, LWIP_FORWARD), pos = cachedParam(light, LWIP_W_POSITION);
+  double radius = 0, edge = 0;
+  lights->coneAngles(light, currentTime, &radius, &edge);
+  if (radius >= kHalfPi) return false;
+  const double c = -1.0 / std::tan(radius);
+  double m[16] = {Rt.x,
+                  Up.x,
+                  Fw.x,
+                  -Fw.x / c,  //
+                  Rt.y,
+                  Up.y,
+                  Fw.y,
+                  -Fw.y / c,  //
+                  Rt.z,
+                  Up.z,
+                  Fw.z,
+                  -Fw.z / c,  //
+                  -dot(pos, Rt),
+                  -dot(pos, Up),
+                  c - dot(pos, Fw),
+                  0};
+  m[15] = 1.0 - m[14] / c;
+  double w = 0;
+  const Vector3d q = projectPoint(P, m, w);
+  if (q.z * w <= 0) return false;
+  // Written so that a NaN coordinate fails as well.
+  if (!(std::fabs(q.y) <= 1.0) || !(std::fabs(q.x) <= 1.0)) return false;
+  u = (q.x + 1) * 0.5;
+  v = 1 - (q.y + 1) * 0.5;
+  return true;
+}
+
+Vector3d sampleProjectionImage(LWImageID image, double u, double v) {
+  double rgb[3] = {0, 0, 0};
+  const LWImageList *images = hostServices.imageList;
+  if (!images) return {};
+  int width = 0, height = 0;
+  images->size(image, &width, &height);
+  const double spot = std::min(1.0 / width, 1.0 / height);
+  images->RGBSpot(image, u, v, spot, 1, rgb);
+  return Vector3d::from(rgb);
+}
+
+UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
+  const LWLightInfo *lights = hostServices.lightInfo;
+  UnshadowedLight out;
+  if (!lights) return out;
+  // 1. Type, colour, full attenuation.
+  const int type = lights->type(light);
+  double rgb[3] = {0, 0, 0};
+  lights->color(light, currentTime, rgb);
+  Vector3d colour = Vector3d::from(rgb);
+  double a = 1.0;
+  // 2. Position and forward axis from the cache; a missing light stands at the origin.
+  const Vector3d pos = cachedParam(light, LWIP_W_POSITION);
+  Vector3d fwd = cachedParam(light, LWIP_FORWARD);
+  fwd.normalize();
+  // 3. Distance falloff.
+  if (type != LWLIGHT_DISTANT)
+    a = distanceFalloff(lights->falloff(light), lights->range(light, currentTime), length(P - pos));
+  // 4. Spotlight: projection image or cone.
+  if (type == LWLIGHT_SPOT) {
+    if (LWImageID img = lights->projImage(light)) {
+      double u = 0, v = 0;
+      if (!spotProjectionCoordinates(light, P, u, v))
+        a = 0.0;
+      else
+        colour = mul(colour, sampleProjectionImage(img, u, v));
+    } else {
+      double radius = 0, edge = 0;
+      lights->coneAngles(light, currentTime, &radius, &edge);
+      a = coneFactor(dot(normalized(P - pos), fwd), radius, edge) * a;
+    }
+  }
+  // 5, 6. Attenuated colour and direction.
+  out.color = a * colour;
+  out.direction = type == LWLIGHT_DISTANT ? fwd : P - pos;
+  return out;
+}
+
+DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
+                              const Vector3d &V, double G) {
+  DirectLight sum;
+  const LWItemInfo *items = hostServices.itemInfo;
+  const LWLightInfo *lights = hostServices.lightInfo;
+  // The loop walks lights with item info and reads them with light info: without both
+  // there is no light to gather.
+  if (!items || !lights || !access.illuminate) return sum;
+  const double e = 1.0 / (1.0 / (4.0 * std::pow(2.0, 10.0 * G)));
+  double Ldir[3] = {0, 0, 0}, Lcol[3] = {0, 0, 0};
+  const double Pa[3] = {P.x, P.y, P.z};
+  for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
+    // 1. The host's sample, shadows applied.
+    const int r = access.illuminate(light, Pa, Ldir, Lcol);
+    if (r == 0) Lcol[0] = Lcol[1] = Lcol[2] = 0.0;
+    Vector3d L = Vector3d::from(Ldir), Lc = Vector3d::from(Lcol);
+    // 2. Shadow colour, in proportion to the light the shadow took away.
+    const int type = lights->type(light);
+    if (type >= LWLIGHT_DISTANT && type <= LWLIGHT_SPOT && lights->shadowType(light) != 0) {
+      const UnshadowedLight U = evaluateLightUnshadowed(light, P);
+      L = U.direction;
+      double sc[3] = {0, 0, 0};
+      lights->shadowColor(light, currentTime, sc);
+      const double k =
+          ((U.color.x - Lc.x) + ((U.color.z - Lc.z) + (U.color.y - Lc.y))) * (1.0 / 3.0);
+      Lc += k * Vector3d::from(sc);
+    } else if (r == 0) {
+      continue;
+    }
+    // 3. Direction and flags.
+    L.normalize();
+    const unsigned fl = lights->flags(light);
+    // 4. Diffuse.
+    if (!(fl & LWLFL_NO_DIFFUSE)) {
+      const double d = dot(-L, Nb);
+      if (d > 0) sum.diffuse += d * Lc;
+    }
+    // 5. Specular.
+    if (!(fl & LWLFL_NO_SPECULAR)) {
+      const Vector3d H = normalized(V + (-L));
+      double c = dot(H, Nb);
+      if (c <= 0) c = 0;
+      if (c > 0) sum.specular += std::pow(c, e) * Lc;
+    }
+    // The next light's sample starts from this light's vectors, as the host may leave
+    // them untouched when no light arrives.
+    L.store(Ldir);
+    Lc.store(Lcol);
+  }
+  return sum;
+}
+
+}  // namespace horizel

@@ -1,0 +1,28 @@
+// Shading of a hit on the plane: bump, the ten surface channels, direct light, luminosity,
+// ambient or radiosity light, caustics, reflection and refraction.
+#pragma once
+
+#include "lwsdk.h"
+#include "render/vector3d.h"
+
+namespace horizel {
+
+struct PlaneInstance;
+
+struct SurfaceShade {
+  Vector3d shadedColor;    // colour at the hit, reflection and refraction included, no fog
+  Vector3d surfaceColor;   // the "Color" channel at the hit
+  double transparency;     // first component of "Transparency", limited to 0..1
+  double colorFilter;      // first component of "ColorFilter"
+  double refractionIndex;  // first component of "RefractionIndex"
+};
+
+// Secondary rays start this far off the plane, on the side they are meant for.
+inline constexpr double kSurfaceOffset = 0.00001;
+
+// Shades the hit P (normal N facing the ray, unit ray direction D) with the filled record
+// `mp`; writes the bumped normal into mp.wNorm. Allocates nothing.
+SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay);
+
+}  // namespace horizel

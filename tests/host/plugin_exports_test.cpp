@@ -1,0 +1,36 @@
+// The plug-in file exports its module descriptor and nothing else of ours.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TEST(PluginExports, OnlyModuleDescriptor) {
+  std::string command = std::string("nm -D --defined-only '") + HORIZEL_MODULE_PATH + "' 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  int status = pclose(pipe);
+  ASSERT_EQ(status, 0) << output;
+
+  // Lines read "ADDRESS TYPE NAME"; the version node of the export map is an absolute
+  // symbol of its own (type A) when the map names one.
+  std::set<std::string> names;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (!(fields >> address >> type >> name)) continue;
+    if (type == "A") continue;
+    names.insert(name);
+  }
+  EXPECT_EQ(names, std::set<std::string>{"_mod_descrip"}) << output;
+}
+
+}  // namespace
