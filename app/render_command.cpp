@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/image_output.h"
 #include "host/module_loader.h"
-#include "host/renderer.h"
+#include "host/render_session.h"
 #include "host/scene_loader.h"
 
 namespace horizel::app {
@@ -70,7 +70,7 @@ class ProgressBar {
   bool show_;
 };
 
-[[maybe_unused]] void writeTextAtomically(const std::string &path, const std::string &text) {
+void writeTextAtomically(const std::string &path, const std::string &text) {
   std::string temp = path + ".tmp" + std::to_string(::getpid());
   {
     std::ofstream out(temp, std::ios::binary);
@@ -84,55 +84,49 @@ class ProgressBar {
 }
 
 int runRender(const RenderArgs &args) {
-  Host host;
-  // 1. The scene.
-  std::optional<SceneSource> source;
+  // 1. The scene and its volumetrics.
+  std::unique_ptr<RenderSession> session;
   try {
-    source = args.scene.empty() ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
-                                : SceneSource::fromFile(args.scene);
-    buildScene(host, *source);
+    SceneSource source = args.scene.empty()
+                             ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
+                             : SceneSource::fromFile(args.scene);
+    session = std::make_unique<RenderSession>(
+        std::move(source), args.module.empty() ? defaultModulePath() : args.module);
   } catch (const SceneFileError &e) {
     return fail(e.what());
-  } catch (const SceneError &e) {
-    return fail(source->locate(e).what());
+  } catch (const ModuleError &e) {
+    return fail(e.what());
   }
-  Scene &scene = host.scene();
+  Scene &scene = session->scene();
   if (args.width) scene.render.width = *args.width;
   if (args.height) scene.render.height = *args.height;
   if (args.samples) scene.render.samples = *args.samples;
   if (args.threads) scene.render.threads = *args.threads;
   if (args.time) scene.render.time = *args.time;
-  if (scene.render.width <= 0 || scene.render.height <= 0 || scene.render.samples <= 0)
-    return fail("width, height and samples must be positive");
+  if (scene.render.width <= 0 || scene.render.height <= 0 || scene.render.samples <= 0 ||
+      scene.render.threads < 0)
+    return fail("width, height and samples must be positive, threads not negative");
   if (!isKnownPictureFormat(args.output))
     return fail(args.output + ": unknown picture format (use .png, .exr or .pfm)");
   int first = 0, last = 0;
   bool range = !args.frames.empty();
   if (range && !parseFrames(args.frames, first, last))
     return fail("--frames expects A-B with A <= B, got \"" + args.frames + "\"");
+  if (!args.saveScene.empty())
+    writeTextAtomically(args.saveScene, session->savedScene().dump(2) + "\n");
 
-  // 2. The module and its volumetric instances.
-  std::unique_ptr<LoadedModule> module;
-  std::vector<VolumetricBinding> bindings;
-  if (!scene.volumetrics.empty()) {
-    module = LoadedModule::open(args.module.empty() ? defaultModulePath() : args.module);
-  }
-
-  // 3. The frames.
-  Renderer renderer(host, bindings);
-  bool interactive = !args.quiet && ::isatty(STDERR_FILENO);
-  ProgressBar bar(interactive);
+  // 2. The frames.
+  ProgressBar bar(!args.quiet && ::isatty(STDERR_FILENO));
   double seconds = 0;
   uint64_t rays = 0;
   for (int f = first; f <= last; ++f) {
     double time = range ? f / scene.render.fps : scene.render.time;
     int frame = range ? f : int(std::lround(time * scene.render.fps));
     std::string label = range ? "frame " + std::to_string(f) : "rendering";
-    Picture picture = renderer.render(frame, time, [&](double d) { bar.update(d, label); });
-    std::string out = range ? numberedPath(args.output, f) : args.output;
-    writePicture(picture, out);
-    seconds += renderer.lastStats().seconds;
-    rays += renderer.lastStats().rays;
+    Picture picture = session->render(frame, time, [&](double d) { bar.update(d, label); });
+    writePicture(picture, range ? numberedPath(args.output, f) : args.output);
+    seconds += session->lastStats().seconds;
+    rays += session->lastStats().rays;
   }
   bar.finish();
   if (!args.quiet) {
@@ -140,7 +134,7 @@ int runRender(const RenderArgs &args) {
     std::printf("%dx%d, %d sample%s, %d frame%s in %.2f s, %.2f M rays/s -> %s\n",
                 scene.render.width, scene.render.height, scene.render.samples,
                 scene.render.samples == 1 ? "" : "s", count, count == 1 ? "" : "s", seconds,
-                seconds > 0 ? rays / seconds / 1e6 : 0.0,
+                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0,
                 range ? numberedPath(args.output, first).c_str() : args.output.c_str());
   }
   return 0;

@@ -5,7 +5,7 @@ namespace horizel::host {
 // The same text as examples/default.json (a test keeps the two equal).
 const char *defaultSceneText() {
   return R"json({
-  "render": {"width": 960, "height": 540, "samples": 4, "ray_depth": 6},
+  "render": {"width": 960, "height": 540, "samples": 4, "ray_depth": 4},
   "camera": {"position": [0, 1.7, -7.5], "target": [0, 0.7, 0], "fov": 55},
   "backdrop": {"color": [0.62, 0.72, 0.86]},
   "ambient": {"color": [0.75, 0.82, 1.0], "intensity": 0.18},
@@ -39,7 +39,7 @@ const char *defaultSceneText() {
        "color": {"value": [0.78, 0.78, 0.78],
                  "texture": [{"type": "checker", "color": [0.82, 0.8, 0.74],
                               "color2": [0.32, 0.34, 0.38], "size": 1}]},
-       "Ks": 0.25, "gloss": 0.35, "Kr": 0.3, "refl_blur": 0.04, "refl_blur_sample": 3
+       "Ks": 0.25, "gloss": 0.35, "Kr": 0.3, "refl_blur": 0.04, "refl_blur_sample": 2
      }}
   ]
 }

@@ -61,7 +61,7 @@ Picture readPfm(const std::string &path) {
 }
 
 void writeWithOiio(const Picture &image, const std::string &path, const std::string &formatExt) {
-  auto out = OIIO::ImageOutput::create(formatExt);
+  auto out = OIIO::ImageOutput::create(formatExt.substr(1));
   if (!out) throw std::runtime_error(path + ": no writer for " + formatExt);
   bool png = formatExt == ".png";
   OIIO::ImageSpec spec(image.width, image.height, 3,

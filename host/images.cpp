@@ -129,7 +129,8 @@ Vec3 Image::boxOnLevel(size_t level, double u, double v, double spotU, double sp
   return {sum[0] / total, sum[1] / total, sum[2] / total};
 }
 
-Vec3 Image::spot(double u, double v, double spotU, double spotV, bool blend, bool repeat) const {
+Vec3 Image::spot(double u, double v, double spotU, double spotV, bool blend, bool repeat,
+                 int *texelsRead) const {
   if (!std::isfinite(u) || !std::isfinite(v)) return mean();
   spotU = std::isnan(spotU) ? 0.0 : std::fabs(spotU);
   spotV = std::isnan(spotV) ? 0.0 : std::fabs(spotV);

@@ -52,7 +52,8 @@ class Image {
     const float *p = &l.rgb[(static_cast<size_t>(y) * l.width + x) * 3];
     return {p[0], p[1], p[2]};
   }
-  Vec3 boxOnLevel(size_t level, double u, double v, double spotU, double spotV, bool repeat) const;
+  Vec3 boxOnLevel(size_t level, double u, double v, double spotU, double spotV, bool repeat,
+                  int *texelsRead) const;
 
   std::string name_, file_;
   std::vector<Level> levels_;  // level 0 is the image; each next one about half the size

@@ -34,7 +34,7 @@ int type(LWItemID id) {
 
 void color(LWItemID id, LWTime time, LWDVector out) {
   const Light *light = lightOf(id);
-  store(light ? light->color.at(time) : Vec3{}, out);
+  store(light ? light->color.at(time) * light->intensity.at(time) : Vec3{}, out);
 }
 
 int shadowType(LWItemID id) {

@@ -169,6 +169,10 @@ void LoadState::tokenize(std::string_view text) {
       while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
       size_t start = i;
       while (i < n && !isSpace(text[i])) ++i;
+      if (i == n) {  // the writer ends every line: a stream ending here was cut short
+        tokens_.push_back({TokenKind::Bad, {}});
+        continue;
+      }
       open.push_back(tokens_.size());
       tokens_.push_back({TokenKind::Begin, std::string(text.substr(start, i - start))});
     } else if (c == '}') {
@@ -231,7 +235,9 @@ void LoadState::tokenize(std::string_view text) {
     } else {
       size_t start = i;
       while (i < n && !isSpace(text[i])) ++i;
-      tokens_.push_back({TokenKind::Word, std::string(text.substr(start, i - start))});
+      // A number at the very end may have lost digits ("240" cut to "24"): not trusted.
+      TokenKind kind = i == n ? TokenKind::Bad : TokenKind::Word;
+      tokens_.push_back({kind, std::string(text.substr(start, i - start))});
     }
   }
   // A block never closed runs to the end of the stream.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -90,14 +91,19 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   };
   int threads = std::min(resolveThreadCount(rs.threads), tileCount);
   std::vector<std::thread> pool;
+  std::mutex failureLock;
   std::exception_ptr failure;
-  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { work(false); });
-  try {
-    work(true);
-  } catch (...) {
-    failure = std::current_exception();
-    next = tileCount;
-  }
+  auto guardedWork = [&](bool reports) {
+    try {
+      work(reports);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = tileCount;
+    }
+  };
+  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { guardedWork(false); });
+  guardedWork(true);
   for (std::thread &t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
   if (progress) progress(1.0);

@@ -386,17 +386,35 @@ bool Texture::sampleLayer(const TextureLayer &layer, const LWMicropol &mp, doubl
   Vec3 w{spot / safeSize(layer.size.x), spot / safeSize(layer.size.y),
          spot / safeSize(layer.size.z)};
   // Planar layers use the two texture axes across their axis.
-  double a, b, wa, wb;
+  Vec3 ray{mp.ray};
+  Vec3 rt{dot(ray, layer.right), dot(ray, layer.up), dot(ray, layer.forward)};
+  double a, b, wa, wb, ra, rb, rn;
   switch (layer.axis) {
     case 0:
-      a = t.z, b = t.y, wa = w.z, wb = w.y;
+      a = t.z, b = t.y, wa = w.z, wb = w.y, ra = rt.z, rb = rt.y, rn = rt.x;
       break;
     case 2:
-      a = t.x, b = t.y, wa = w.x, wb = w.y;
+      a = t.x, b = t.y, wa = w.x, wb = w.y, ra = rt.x, rb = rt.y, rn = rt.z;
       break;
     default:
-      a = t.x, b = t.z, wa = w.x, wb = w.z;
+      a = t.x, b = t.z, wa = w.x, wb = w.z, ra = rt.x, rb = rt.z, rn = rt.y;
       break;
+  }
+  // A grazing ray spreads its footprint along its own direction over the surface by
+  // 1 / cosine; the box widens to hold that ellipse.
+  double stretch = 1;
+  double rayLength = length(ray);
+  if (spot > 0 && rayLength > 0) {
+    Vec3 n{mp.gNorm};
+    double cosine =
+        length(n) > 0 ? std::fabs(dot(ray, normalized(n))) / rayLength : std::fabs(rn) / rayLength;
+    stretch = 1 / std::max(cosine, 1e-6);
+    double planar = std::hypot(ra, rb);
+    if (planar > 0 && stretch > 1) {
+      double ua = ra / planar, ub = rb / planar;
+      wa *= std::hypot(stretch * ua, ub);
+      wb *= std::hypot(stretch * ub, ua);
+    }
   }
   double f = 0;
   switch (layer.type) {
@@ -416,7 +434,7 @@ bool Texture::sampleLayer(const TextureLayer &layer, const LWMicropol &mp, doubl
       break;
     }
     case LWTLT_NOISE: {
-      f = fractalNoise(t, layer.octaves, std::max({w.x, w.y, w.z}));
+      f = fractalNoise(t, layer.octaves, std::max({w.x, w.y, w.z}) * stretch);
       color = mix(layer.color2, layer.color, f);
       scalar = lerp(layer.value2, layer.value, f);
       break;

@@ -143,8 +143,10 @@ LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
     TextureLayer scratch;
     std::string error;
     if (!texture.setGradientInput(scratch, spec.input, spec.item, &error)) {
-      bool itemAtFault = error.find("item") != std::string::npos || error.rfind("no ", 0) == 0;
-      throw SceneError(member(path, itemAtFault ? "item" : "input"), error);
+      // A known input with an unsuitable item is the item's fault.
+      bool known = (texture.context() && texture.context()->find(spec.input)) ||
+                   hostGradientInput(spec.input) != GradientInput::None;
+      throw SceneError(member(path, known ? "item" : "input"), error);
     }
   } else if (l.type == LWTLT_GRADIENT) {
     throw SceneError(member(path, "input"), "a gradient layer needs an \"input\"");

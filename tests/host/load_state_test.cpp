@@ -259,6 +259,8 @@ TEST(LoadState, MalformedStreamsReadAsAbsentData) {
       {IoEncoding::Text, "} 5\n", 0, false},  // a brace that closes nothing
       {IoEncoding::Text, "\"open\n{ Inner\n 1\n", 0, true},
       {IoEncoding::Text, "{ Inner\n  7\n", 0, true},  // never closed
+      {IoEncoding::Text, "1 2 24", 2, false},         // the last number may be cut short
+      {IoEncoding::Text, "1\n{ Inn", 1, false},       // so may the last block name
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);

@@ -101,18 +101,41 @@ TEST_F(TextureTest, CheckerFadesToItsAverageAsTheSpotGrows) {
   const double points[][3] = {{0.3, 0, 0.2}, {1.3, 0, 0.2}, {-0.7, 0, 5.6}, {123.4, 0, -77.9}};
   for (size_t p = 0; p < std::size(points); ++p) {
     double previous = 1e9;
-    for (double spot : {0.0, 0.1, 0.5, 1.0, 3.1, 10.3, 1000.7, 1e12, INFINITY}) {
+    for (double spot : {0.0, 0.1, 0.5, 1.0, 3.1, 10.3, 1000.7, 1e12, double(INFINITY)}) {
       LWMicropol mp = pointAt(points[p][0], points[p][1], points[p][2], spot);
       double c[3];
       tx->evaluate(t, &mp, c);
       double off = std::fabs(c[0] - average[0]) + std::fabs(c[1] - average[1]);
-      if (spot == 0) EXPECT_NEAR(off, 0.6, 1e-12) << "point " << p << ": a pure cell colour";
+      if (spot == 0) {
+        EXPECT_NEAR(off, 0.6, 1e-12) << "point " << p << ": a pure cell colour";
+      }
       EXPECT_LE(off, previous + 1e-12) << "point " << p << " spot " << spot;
       EXPECT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1])) << "point " << p;
-      if (spot >= 1000) EXPECT_NEAR(off, 0.0, 2e-3) << "point " << p << " spot " << spot;
+      if (spot >= 1000) {
+        EXPECT_NEAR(off, 0.0, 2e-3) << "point " << p << " spot " << spot;
+      }
       previous = off;
     }
   }
+}
+
+TEST_F(TextureTest, GrazingRaysWidenTheFilterAlongTheirDirection) {
+  LWTextureID t = tx->create(LWVPTX_PERCENT, "C", nullptr, nullptr);
+  tx->layerAdd(t, LWTLT_CHECKER);  // values 1 and 0: the average is 0.5
+  // The same point and spot; the ray comes from straight above, then ever flatter along +X.
+  double previous = 1e9;
+  for (double slope : {1e9, 1.0, 0.2, 0.02}) {
+    LWMicropol mp = pointAt(0.3, 0, 0.4, 0.2);
+    mp.gNorm[1] = 1;
+    mp.ray[0] = 1;
+    mp.ray[1] = -slope;
+    double v[3];
+    tx->evaluate(t, &mp, v);
+    double off = std::fabs(v[0] - 0.5);
+    EXPECT_LT(off, previous) << "slope " << slope;
+    previous = off;
+  }
+  EXPECT_LT(previous, 0.01);
 }
 
 TEST_F(TextureTest, BlendModesAndInvert) {
@@ -403,7 +426,7 @@ class ContextTest : public TextureTest {
     LWTextureID t = tx->create(LWVPTX_PERCENT, "T", ctx, nullptr);
     TextureLayer *l = fromId(tx->layerAdd(t, LWTLT_GRADIENT));
     EXPECT_TRUE(fromId(t)->setGradientInput(*l, input, item, nullptr));
-    l->keys = {{-1e9, {}, -1e9}, {1e9, {}, 1e9}};  // passes the input through
+    l->keys = {{-1000, {}, -1000}, {1000, {}, 1000}};  // passes the input through
     return t;
   }
 };

@@ -105,9 +105,11 @@ TEST_F(ItemCache, FillWalksLightsCamerasObjectsWithTheirBones) {
   const std::vector<int> expectedFirsts = {LWI_LIGHT, LWI_CAMERA, LWI_OBJECT, LWI_BONE, LWI_BONE};
   EXPECT_EQ(firstTypes, expectedFirsts);
   // Bones are asked for right after their object, with the object as parent.
-  for (size_t i = 0; i + 1 < calls.size(); ++i)
-    if (calls[i].op == 'f' && calls[i].arg == LWI_BONE)
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].op == 'f' && calls[i].arg == LWI_BONE) {
       EXPECT_TRUE(calls[i].item == object0 || calls[i].item == object1) << "call " << i;
+    }
+  }
   // Twelve codes per item in the fixed order, all at the fill time.
   const int codeOrder[12] = {1, 8, 5, 6, 7, 12, 2, 3, 4, 9, 10, 11};
   std::vector<int> codes;

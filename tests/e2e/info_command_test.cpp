@@ -1,0 +1,94 @@
+// `horizel info` loads a plug-in file, lists its servers and activates each.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out, err;
+};
+
+Run runProgram(const std::string &arguments) {
+  auto errFile = std::filesystem::temp_directory_path() / "horizel_info_test_stderr.txt";
+  std::string command =
+      std::string("'") + HORIZEL_PROGRAM_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
+  Run run{-1, {}, {}};
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  std::stringstream text;
+  text << err.rdbuf();
+  run.err = text.str();
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+// The server lines of the listing: "  N  Class  Name  Result ...".
+std::vector<std::string> serverLines(const std::string &out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("Volumetric") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+TEST(InfoCommand, ListsBothServersOfThePlane) {
+  Run run = runProgram("info");  // the plug-in beside the program
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("Sync     0x04121994"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Version  3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Machine  0x00000300"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Servers  2"), std::string::npos) << run.out;
+  auto lines = serverLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  const char *classes[] = {"VolumetricHandler", "VolumetricInterface"};
+  for (size_t i = 0; i < 2; ++i) {
+    std::istringstream fields(lines[i]);
+    std::string index, className, name, result;
+    fields >> index >> className >> name >> result;
+    EXPECT_EQ(index, std::to_string(i + 1)) << lines[i];
+    EXPECT_EQ(className, classes[i]) << lines[i];
+    EXPECT_EQ(name, "Vethra_Horizel") << lines[i];
+    EXPECT_EQ(result, "0") << lines[i];
+  }
+}
+
+TEST(InfoCommand, ModuleOption) {
+  Run run = runProgram(std::string("info --module '") + HORIZEL_FIXTURE_MODULE + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(HORIZEL_FIXTURE_MODULE), std::string::npos) << run.out;
+  auto lines = serverLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_NE(lines[0].find("Fixture_Plane"), std::string::npos) << lines[0];
+}
+
+TEST(InfoCommand, BadModuleFailsWithOneLine) {
+  auto textFile = std::filesystem::temp_directory_path() / "horizel_info_test_text.p";
+  std::ofstream(textFile) << "not a module\n";
+  const std::string cases[] = {"/nonexistent/horizel.p", textFile.string(),
+                               HORIZEL_FIXTURE_NO_DESCRIPTOR, HORIZEL_FIXTURE_BAD_SYNC};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Run run = runProgram("info --module '" + cases[i] + "'");
+    EXPECT_EQ(run.status, 2) << "case " << i;
+    EXPECT_TRUE(run.out.empty()) << "case " << i << ": " << run.out;
+    // One line that names the file.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1)
+        << "case " << i << ": " << run.err;
+    EXPECT_NE(run.err.find(cases[i]), std::string::npos) << "case " << i << ": " << run.err;
+  }
+  std::filesystem::remove(textFile);
+}
+
+}  // namespace
