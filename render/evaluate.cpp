@@ -34,18 +34,8 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   // 8, 9. Shading record and texture spot size.
   LWMicropol mp;
   fillShadingPoint(mp, access, P, N);
-  const double len = length(O - P);
-  double spot;
-  if (plane.enhance_aa) {
-    double c = std::fabs(dot(-D, N));
-    if (!(c > kMinCosine)) c = kMinCosine;
-    spot = 0.5 * len * access.frustum / c;
-  } else {
-    spot = len * access.frustum;
-  }
-  if (hostServices.sceneInfo)
-    spot /= std::sqrt(static_cast<double>(hostServices.sceneInfo->maxSamplesPerPixel));
-  mp.spotSize = spot;
+  const double Pa[3] = {P.x, P.y, P.z};
+  mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
 
   // 10, 11. Shadow rays come from lights.
   const LWItemInfo *items = hostServices.itemInfo;
@@ -93,6 +83,24 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
 }
 
 }  // namespace
+
+double textureSpotSize(const PlaneInstance &plane, const LWVolumeAccess &access, const double *P,
+                       double cosineVN) {
+  const double len = length(Vector3d::from(access.o) - Vector3d::from(P));
+  double spot;
+  if (plane.enhance_aa) {
+    // Grows towards grazing incidence, with the cosine never taken below 1e-16.
+    double c = std::fabs(cosineVN);
+    if (!(c > kMinCosine)) c = kMinCosine;
+    spot = 0.5 * len * access.frustum / c;
+  } else {
+    spot = len * access.frustum;
+  }
+  // A host reporting no samples per pixel is taken as one sample.
+  if (hostServices.sceneInfo && hostServices.sceneInfo->maxSamplesPerPixel > 0)
+    spot /= std::sqrt(static_cast<double>(hostServices.sceneInfo->maxSamplesPerPixel));
+  return spot;
+}
 
 void transmissionOpacity(double T, double F, const double C[3], double opacity[3]) {
   if (T < kMinTransparency) {

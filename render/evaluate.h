@@ -12,6 +12,10 @@ struct PlaneInstance;
 // and takes no lock besides the item cache's.
 double evaluate(LWInstance instance, LWVolumeAccess *access);
 
+// Texture footprint at the hit P of the ray (unit direction D, normal N facing the ray).
+double textureSpotSize(const PlaneInstance &plane, const LWVolumeAccess &access, const double *P,
+                       double cosineVN);
+
 // Opacity that blocks a channel completely: exp(-kOpaque) is 0 in double precision's eyes.
 inline constexpr double kOpaque = 100000.0;
 

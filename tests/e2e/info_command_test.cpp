@@ -2,24 +2,26 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct Run {
+struct ProgramRun {
   int status;
   std::string out, err;
 };
 
-Run runProgram(const std::string &arguments) {
+ProgramRun runProgram(const std::string &arguments) {
   auto errFile = std::filesystem::temp_directory_path() / "horizel_info_test_stderr.txt";
   std::string command =
       std::string("'") + HORIZEL_PROGRAM_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
-  Run run{-1, {}, {}};
+  ProgramRun run{-1, {}, {}};
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
@@ -45,7 +47,7 @@ std::vector<std::string> serverLines(const std::string &out) {
 }
 
 TEST(InfoCommand, ListsBothServersOfThePlane) {
-  Run run = runProgram("info");  // the plug-in beside the program
+  ProgramRun run = runProgram("info");  // the plug-in beside the program
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Sync     0x04121994"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Version  3"), std::string::npos) << run.out;
@@ -66,7 +68,7 @@ TEST(InfoCommand, ListsBothServersOfThePlane) {
 }
 
 TEST(InfoCommand, ModuleOption) {
-  Run run = runProgram(std::string("info --module '") + HORIZEL_FIXTURE_MODULE + "'");
+  ProgramRun run = runProgram(std::string("info --module '") + HORIZEL_FIXTURE_MODULE + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(HORIZEL_FIXTURE_MODULE), std::string::npos) << run.out;
   auto lines = serverLines(run.out);
@@ -80,7 +82,7 @@ TEST(InfoCommand, BadModuleFailsWithOneLine) {
   const std::string cases[] = {"/nonexistent/horizel.p", textFile.string(),
                                HORIZEL_FIXTURE_NO_DESCRIPTOR, HORIZEL_FIXTURE_BAD_SYNC};
   for (size_t i = 0; i < std::size(cases); ++i) {
-    Run run = runProgram("info --module '" + cases[i] + "'");
+    ProgramRun run = runProgram("info --module '" + cases[i] + "'");
     EXPECT_EQ(run.status, 2) << "case " << i;
     EXPECT_TRUE(run.out.empty()) << "case " << i << ": " << run.out;
     // One line that names the file.

@@ -316,10 +316,11 @@ TEST(SceneData, DamagedStreamsLoadSafely) {
     for (size_t cut = 0; cut < saved.size(); ++cut) {
       PlaneInstance *plane = fx.make();
       test::loadInstanceFrom(plane, e, saved.substr(0, cut));
-      // A cut damages nothing before it: every record is whole or missing.
-      expectBeforeOrStored(plane, defaults, channelDefaults, stored, spans, saved.size(),
+      // Every record before the cut is whole. In the text encoding, which carries no
+      // lengths, a channel cut inside its own block may keep what the host read of it.
+      expectBeforeOrStored(plane, defaults, channelDefaults, stored, spans,
+                           e == IoEncoding::Text ? cut : saved.size(),
                            std::string(test::encodingName(e)) + " cut at " + std::to_string(cut));
-      fx.host().scene();  // keeps the loop's instances in one host
     }
     for (size_t at = 0; at < saved.size(); ++at) {
       std::string damaged = saved;

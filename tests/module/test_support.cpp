@@ -67,3 +67,12 @@ void operator delete(void *p, std::size_t) noexcept {
 void operator delete[](void *p, std::size_t) noexcept {
   std::free(p);
 }
+
+#include "cache/item_param_cache.h"
+#include "plane_fixture.h"
+
+namespace horizel::test {
+void PlaneFixture::fillGlobalItemCacheNow() {
+  fillGlobalItemCache(currentTime);
+}
+}  // namespace horizel::test

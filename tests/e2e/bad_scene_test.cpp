@@ -1,0 +1,87 @@
+// `horizel render` on faulty scene files: the message names the file, line, column and key,
+// the exit status is 2, and no picture is written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/render_session.h"
+#include "render_support.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BadScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_bad_scene_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// Each fault is read in-process, as the program reads it (starting the program is slow
+// on a loaded machine); one fault goes through the program below.
+TEST(BadSceneFile, NamesFileLineColumnAndKey) {
+  struct Case {
+    const char *text;
+    const char *position;  // "line:column"
+    const char *key;       // "" when the fault is in the JSON itself
+  };
+  const Case cases[] = {
+      {"{\"render\": {\"width\": \"wide\"}}", ":1:13:", "render.width"},
+      {"{\n  \"objects\": [\n    {\"shape\": \"cube\"}\n  ]\n}", ":3:6:", "objects[0].shape"},
+      {"{\n  \"lights\": [{\"type\": \"point\", \"colour\": [1, 1, 1]}]\n}",
+       ":2:32:", "lights[0].colour"},
+      {"{\n  \"render\": {\"width\": 5,}\n}", ":2:", ""},
+      {"{\"camera\": {\"fov\": 400}}", ":1:13:", "camera.fov"},
+      {"{\"objects\": [{\"shape\": \"sphere\", \"surface\": {\"color\": [1, 1]}}]}",
+       ":1:46:", "objects[0].surface.color"},
+      {"{\"volumetrics\": [\n  {\"settings\": {\"Kr\": \"shiny\"}}\n]}",
+       ":2:17:", "volumetrics[0].settings.Kr"},
+      {"{\"volumetrics\": [\n  {\"settings\": {\"height\": 3}}\n]}",
+       ":2:17:", "volumetrics[0].settings.height"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    try {
+      host::RenderSession session(host::SceneSource::fromText(cases[i].text, "scene.json", "."),
+                                  HORIZEL_MODULE_PATH);
+      ADD_FAILURE() << "case " << i << ": the scene was accepted";
+    } catch (const host::SceneFileError &e) {
+      std::string message = e.what();
+      EXPECT_EQ(message.rfind(std::string("scene.json") + cases[i].position, 0), 0u)
+          << "case " << i << ": " << message;
+      EXPECT_EQ(e.key(), cases[i].key) << "case " << i << ": " << message;
+    }
+  }
+}
+
+TEST_F(BadScene, ExitsWithTwoAndWritesNoPicture) {
+  fs::path scene = dir_ / "scene.json";
+  fs::path picture = dir_ / "picture.png";
+  std::ofstream(scene) << "{\n  \"objects\": [\n    {\"shape\": \"cube\"}\n  ]\n}";
+  std::string output;
+  int status = runProgram("render " + scene.string() + " -o " + picture.string(), output);
+  EXPECT_EQ(status, 2) << output;
+  EXPECT_NE(output.find(scene.string() + ":3:6: objects[0].shape"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(picture));
+  // Nothing is left behind either (no temporary files).
+  size_t files = 0;
+  for (auto &entry : fs::directory_iterator(dir_)) files += entry.path() != scene;
+  EXPECT_EQ(files, 0u);
+}
+
+TEST_F(BadScene, UnknownPictureFormatIsRefused) {
+  std::string output;
+  fs::path picture = dir_ / "picture.bmp";
+  EXPECT_EQ(runProgram("render -o " + picture.string() + " --width 8 --height 8", output), 2)
+      << output;
+  EXPECT_FALSE(fs::exists(picture));
+}
+
+}  // namespace
+}  // namespace horizel::test

@@ -1,0 +1,63 @@
+// `horizel render` as a user runs it: numbered pictures for a frame range, the saved scene
+// that renders the same picture, and the file formats.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "render_support.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RenderCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_render_command_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string run(const std::string &arguments, int expectedStatus = 0) {
+    std::string output;
+    EXPECT_EQ(runProgram(arguments, output), expectedStatus) << arguments << "\n" << output;
+    return output;
+  }
+  fs::path dir_;
+};
+
+TEST_F(RenderCommand, FrameRangeWritesNumberedPicturesThatAnimate) {
+  std::string scene = std::string(HORIZEL_SOURCE_DIR) + "/examples/animated.json";
+  run("render " + scene + " --frames 3-5 --width 24 --height 16 -q -o " +
+      (dir_ / "anim.pfm").string());
+  host::Picture first = host::readPicture((dir_ / "anim_0003.pfm").string());
+  host::Picture last = host::readPicture((dir_ / "anim_0005.pfm").string());
+  EXPECT_TRUE(fs::exists(dir_ / "anim_0004.pfm"));
+  EXPECT_FALSE(fs::exists(dir_ / "anim_0002.pfm"));
+  EXPECT_GT(compare(first, last, 1e-3).fractionOver, 0.1) << "the frames do not change";
+}
+
+TEST_F(RenderCommand, SavedSceneRendersTheSamePicture) {
+  std::string saved = (dir_ / "saved.json").string();
+  std::string common = " --width 48 --height 27 --samples 1 --threads 1 -q -o ";
+  run("render" + common + (dir_ / "a.exr").string() + " --save-scene " + saved);
+  run("render " + saved + common + (dir_ / "b.exr").string());
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(saved));
+  EXPECT_TRUE(scene["volumetrics"][0].contains("data"));
+  EXPECT_FALSE(scene["volumetrics"][0].contains("settings"));
+  PictureDifference d = compare(host::readPicture((dir_ / "a.exr").string()),
+                                host::readPicture((dir_ / "b.exr").string()), 0.0);
+  EXPECT_EQ(d.fractionOver, 0.0) << "first difference at (" << d.firstX << ", " << d.firstY << ")";
+}
+
+TEST_F(RenderCommand, SummaryNamesSizeAndRaysPerSecond) {
+  std::string out = run("render --width 16 --height 8 -o " + (dir_ / "s.png").string());
+  EXPECT_NE(out.find("16x8"), std::string::npos) << out;
+  EXPECT_NE(out.find("rays/s"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir_ / "s.png"));
+}
+
+}  // namespace
+}  // namespace horizel::test

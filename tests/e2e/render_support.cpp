@@ -1,0 +1,63 @@
+#include "render_support.h"
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "host/render_session.h"
+
+namespace horizel::test {
+
+nlohmann::json exampleScene(const std::string &name) {
+  std::ifstream in(std::string(HORIZEL_SOURCE_DIR) + "/examples/" + name + ".json");
+  return nlohmann::json::parse(in);
+}
+
+host::Picture renderScene(const nlohmann::json &scene, int threads, const std::string &baseDir) {
+  host::RenderSession session(host::SceneSource::fromText(scene.dump(), "test scene", baseDir),
+                              HORIZEL_MODULE_PATH);
+  session.scene().render.threads = threads;
+  return session.render();
+}
+
+PictureDifference compare(const host::Picture &a, const host::Picture &b, double tolerance) {
+  PictureDifference d;
+  if (a.width != b.width || a.height != b.height) {
+    d.maxError = INFINITY;
+    d.fractionOver = 1;
+    return d;
+  }
+  int over = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      host::Vec3 p = a.at(x, y), q = b.at(x, y);
+      double e = std::max({std::fabs(p.x - q.x), std::fabs(p.y - q.y), std::fabs(p.z - q.z)});
+      if (!(e <= tolerance)) {
+        if (over++ == 0) {
+          d.firstX = x;
+          d.firstY = y;
+        }
+      }
+      if (!(e <= d.maxError)) d.maxError = e;
+    }
+  d.fractionOver = double(over) / (double(a.width) * a.height);
+  return d;
+}
+
+int runProgram(const std::string &arguments, std::string &output) {
+  std::string command = std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::array<char, 512> buffer;
+  output.clear();
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
+  int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace horizel::test
