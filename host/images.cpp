@@ -151,7 +151,9 @@ Vec3 Image::spot(double u, double v, double spotU, double spotV, bool blend, boo
 }
 
 Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error) {
-  if (Image *found = findByFile(file)) return found;
+  // The same file under another name is a separate image, so both names can be found.
+  if (Image *found = findByFile(file); found && (name.empty() || found->name() == name))
+    return found;
   auto fail = [&](const std::string &why) -> Image * {
     if (error) *error = why;
     return nullptr;

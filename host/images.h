@@ -61,8 +61,9 @@ class Image {
 
 class ImageStore : public HostPart {
  public:
-  // Loads an image file, or returns the image already loaded from the same file. The name
-  // is the file's stem unless given. Null on failure, with the reason in `error`.
+  // Loads an image file, or returns the image already loaded from the same file (under the
+  // same name, when one is given). The name is the file's stem unless given. Null on
+  // failure, with the reason in `error`.
   Image *load(const std::string &file, const std::string &name = "", std::string *error = nullptr);
   // Adds an image made in memory (linear RGB, rows from the top).
   Image *add(const std::string &name, int width, int height, std::vector<float> rgb);

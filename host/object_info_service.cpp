@@ -1,11 +1,13 @@
 // "LW Object Info 4" over the current host's scene: mesh access with weight maps, and light
 // exclusion. `meshInfo`, `pntVSelect`, `pntVGet` and `excluded` run on render threads for
 // every shaded point, so mesh access records come from a small per-thread pool and nothing
-// on that path allocates unless the pool is exhausted.
+// on that path allocates unless the pool is exhausted. A mesh access is destroyed on the
+// thread that asked for it.
 #include "host/object_info_service.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -142,16 +144,15 @@ LWMeshInfo *meshInfo(LWItemID id, int /*frozen: meshes do not deform*/) {
   }
 }
 
-bool listed(const std::vector<std::string> &names, const std::string &name) {
+bool listed(const std::vector<std::string> &names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 int excluded(LWItemID objectId, LWItemID lightId) {
   const Object *object = objectOf(objectId);
   if (!object) return 0;
-  static const std::string radiosity = "radiosity", caustics = "caustics";
-  if (lightId == LWITEM_RADIOSITY) return listed(object->excludedLights, radiosity);
-  if (lightId == LWITEM_CAUSTICS) return listed(object->excludedLights, caustics);
+  if (lightId == LWITEM_RADIOSITY) return listed(object->excludedLights, "radiosity");
+  if (lightId == LWITEM_CAUSTICS) return listed(object->excludedLights, "caustics");
   const Scene *scene = currentScene();
   const Light *light = findLight(*scene, lightId);
   return light && listed(object->excludedLights, light->name);

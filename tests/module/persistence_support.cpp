@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "host/images.h"
@@ -80,6 +81,13 @@ PlaneInstance *PlaneFixture::make() {
   EXPECT_NE(p, nullptr);
   if (p) planes_.push_back(p);
   return p;
+}
+
+void PlaneFixture::destroy(PlaneInstance *p) {
+  auto it = std::find(planes_.begin(), planes_.end(), p);
+  if (it == planes_.end()) return;
+  planes_.erase(it);
+  records_.inst.destroy(p);
 }
 
 const LWVParmFuncs &PlaneFixture::vparm() const {

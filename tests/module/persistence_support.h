@@ -44,6 +44,8 @@ class PlaneFixture {
   PlaneFixture();
   ~PlaneFixture();
   PlaneInstance *make();
+  // Destroys an instance made by make() before the fixture ends.
+  void destroy(PlaneInstance *p);
   host::Host &host() { return host_; }
   const LWVParmFuncs &vparm() const;
   const LWEnvelopeFuncs &envelopes() const;

@@ -321,6 +321,7 @@ TEST(SceneData, DamagedStreamsLoadSafely) {
       expectBeforeOrStored(plane, defaults, channelDefaults, stored, spans,
                            e == IoEncoding::Text ? cut : saved.size(),
                            std::string(test::encodingName(e)) + " cut at " + std::to_string(cut));
+      fx.destroy(plane);
     }
     for (size_t at = 0; at < saved.size(); ++at) {
       std::string damaged = saved;
@@ -329,6 +330,7 @@ TEST(SceneData, DamagedStreamsLoadSafely) {
       test::loadInstanceFrom(plane, e, damaged);
       expectBeforeOrStored(plane, defaults, channelDefaults, stored, spans, at,
                            std::string(test::encodingName(e)) + " flip at " + std::to_string(at));
+      fx.destroy(plane);
     }
   }
 }
