@@ -117,46 +117,53 @@ ChannelGroup *EnvelopeStore::createGroup(ChannelGroup *parent, const std::string
   auto group = std::make_unique<ChannelGroup>();
   group->name = name;
   group->parent = hasGroup(parent) ? parent : nullptr;
-  groups_.push_back(std::move(group));
-  return groups_.back().get();
+  ChannelGroup *raw = group.get();
+  siblings(raw->parent).push_back(raw);
+  groups_.emplace(raw, std::move(group));
+  return raw;
 }
 
 void EnvelopeStore::destroyGroup(ChannelGroup *group) {
-  if (!group || !hasGroup(group)) return;
-  for (const auto &g : groups_)
-    if (g->parent == group) g->parent = nullptr;
+  if (!hasGroup(group)) return;
+  for (ChannelGroup *child : group->children) {
+    child->parent = nullptr;
+    topLevel_.push_back(child);
+  }
   for (Envelope *e : group->channels) e->setGroup(nullptr);
-  std::erase_if(groups_, [group](const auto &g) { return g.get() == group; });
+  std::erase(siblings(group->parent), group);
+  groups_.erase(group);
 }
 
 void EnvelopeStore::reparentGroup(ChannelGroup *group, ChannelGroup *parent) {
-  if (!group || !hasGroup(group)) return;
+  if (!hasGroup(group)) return;
+  if (!hasGroup(parent)) parent = nullptr;
   // A group cannot become its own ancestor.
   for (ChannelGroup *p = parent; p; p = p->parent)
     if (p == group) return;
-  group->parent = hasGroup(parent) ? parent : nullptr;
+  if (group->parent == parent) return;
+  std::erase(siblings(group->parent), group);
+  group->parent = parent;
+  siblings(parent).push_back(group);
 }
 
 ChannelGroup *EnvelopeStore::nextGroup(ChannelGroup *parent, ChannelGroup *previous) const {
-  bool afterPrevious = previous == nullptr;
-  for (const auto &g : groups_) {
-    if (g->parent != parent) continue;
-    if (afterPrevious) return g.get();
-    if (g.get() == previous) afterPrevious = true;
-  }
-  return nullptr;
+  if (parent && !hasGroup(parent)) return nullptr;
+  const auto &list = parent ? parent->children : topLevel_;
+  if (!previous) return list.empty() ? nullptr : list.front();
+  auto it = std::find(list.begin(), list.end(), previous);
+  if (it == list.end() || ++it == list.end()) return nullptr;
+  return *it;
 }
 
 bool EnvelopeStore::hasGroup(const ChannelGroup *group) const {
-  if (!group) return false;
-  return std::any_of(groups_.begin(), groups_.end(),
-                     [group](const auto &g) { return g.get() == group; });
+  return group && groups_.count(group) != 0;
 }
 
 Envelope *EnvelopeStore::create(ChannelGroup *group, const std::string &name, int type) {
   if (!hasGroup(group)) group = nullptr;
-  envelopes_.push_back(std::make_unique<Envelope>(name, group, type));
-  Envelope *e = envelopes_.back().get();
+  auto owned = std::make_unique<Envelope>(name, group, type);
+  Envelope *e = owned.get();
+  envelopes_.emplace(e, std::move(owned));
   if (group) group->channels.push_back(e);
   return e;
 }
@@ -164,13 +171,11 @@ Envelope *EnvelopeStore::create(ChannelGroup *group, const std::string &name, in
 void EnvelopeStore::destroy(Envelope *envelope) {
   if (!has(envelope)) return;
   if (ChannelGroup *g = envelope->group()) std::erase(g->channels, envelope);
-  std::erase_if(envelopes_, [envelope](const auto &e) { return e.get() == envelope; });
+  envelopes_.erase(envelope);
 }
 
 bool EnvelopeStore::has(const Envelope *envelope) const {
-  if (!envelope) return false;
-  return std::any_of(envelopes_.begin(), envelopes_.end(),
-                     [envelope](const auto &e) { return e.get() == envelope; });
+  return envelope && envelopes_.count(envelope) != 0;
 }
 
 void EnvelopeStore::moveToGroup(Envelope *envelope, ChannelGroup *group) {
@@ -182,7 +187,7 @@ void EnvelopeStore::moveToGroup(Envelope *envelope, ChannelGroup *group) {
 }
 
 Envelope *EnvelopeStore::nextChannel(ChannelGroup *group, Envelope *previous) const {
-  if (!group) return nullptr;
+  if (!hasGroup(group)) return nullptr;
   const auto &list = group->channels;
   if (!previous) return list.empty() ? nullptr : list.front();
   auto it = std::find(list.begin(), list.end(), previous);

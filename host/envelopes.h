@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/host.h"
@@ -65,7 +66,8 @@ class Envelope {
 struct ChannelGroup {
   std::string name;
   ChannelGroup *parent = nullptr;
-  std::vector<Envelope *> channels;  // in creation order
+  std::vector<ChannelGroup *> children;  // in creation order
+  std::vector<Envelope *> channels;      // in creation order
 };
 
 class EnvelopeStore : public HostPart {
@@ -88,8 +90,14 @@ class EnvelopeStore : public HostPart {
   Envelope *nextChannel(ChannelGroup *group, Envelope *previous) const;
 
  private:
-  std::vector<std::unique_ptr<ChannelGroup>> groups_;  // creation order
-  std::vector<std::unique_ptr<Envelope>> envelopes_;
+  std::vector<ChannelGroup *> &siblings(ChannelGroup *parent) {
+    return parent ? parent->children : topLevel_;
+  }
+
+  // Keyed by address, so that checking an ID costs the same however many there are.
+  std::unordered_map<const ChannelGroup *, std::unique_ptr<ChannelGroup>> groups_;
+  std::vector<ChannelGroup *> topLevel_;  // groups without a parent, in creation order
+  std::unordered_map<const Envelope *, std::unique_ptr<Envelope>> envelopes_;
 };
 
 // The stores of the current host (which must exist).

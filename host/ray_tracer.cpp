@@ -166,6 +166,19 @@ Vec3 RayTracer::traceDeeper(RayThread &rt, const Query &q, double *distance) {
   return c;
 }
 
+Vec3 RayTracer::surfaceTransmission(size_t object) const {
+  const Surface &s = scene_.objects[object].surface;
+  if (!vparms_ || !s.transparency) return {};
+  double t[3] = {0, 0, 0}, f[3] = {0, 0, 0}, c[3] = {0.78, 0.78, 0.78};
+  vparms_->getVal(s.transparency, time_, nullptr, t);
+  double T = t[0] < 0 ? 0 : (t[0] > 1 ? 1 : t[0]);
+  if (T == 0) return {};
+  if (s.colorFilter) vparms_->getVal(s.colorFilter, time_, nullptr, f);
+  if (s.color) vparms_->getVal(s.color, time_, nullptr, c);
+  double F = f[0];
+  return T * (F * Vec3(c) + Vec3{1 - F, 1 - F, 1 - F});
+}
+
 Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P) {
   Vec3 points[LightModel::kMaxLightSamples];
   // A fixed jitter per point keeps soft shadows the same whatever thread traces them.
@@ -192,16 +205,30 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
       }
       toLight = d / far;
     }
-    ++rt.rays_;
     Vec3 origin = P + toLight * kShadowOffset;
     double reach = far - kShadowOffset;
-    if (geometry_->occluded(origin, toLight, 0, reach)) continue;
+    // 1. Geometry in the way: opaque objects block the light, transparent ones pass their
+    // share of it, tinted by their colour filter, as the plane does for its own shadows.
+    Vec3 transmit{1, 1, 1};
+    Vec3 from = origin;
+    double left = reach;
+    for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
+      ++rt.rays_;
+      GeometryHit hit;
+      if (!geometry_->intersect(from, toLight, 0, left, hit)) break;
+      transmit = transmit * surfaceTransmission(hit.object);
+      from = hit.position + toLight * kShadowOffset;
+      left -= hit.t + kShadowOffset;
+      if (crossings + 1 == kMaxShadowCrossings) transmit = {};
+    }
+    if (isBlack(transmit)) continue;
+    // 2. The volumetrics along the whole way to the light.
     Query q;
     q.origin = origin;
     q.dir = toLight;
     q.kind = RayKind::Shadow;
     q.source = light.id;
-    Vec3 color, transmit{1, 1, 1};
+    Vec3 color;
     compositeVolumetrics(rt, q, reach, color, transmit, true);
     sum += transmit;
   }

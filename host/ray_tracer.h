@@ -111,6 +111,10 @@ class RayTracer {
                             Vec3 &transmit, bool opacityOnly);
   int illuminateOn(RayThread &rt, LWItemID light, Vec3 P, Vec3 &dir, Vec3 &color);
   Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P);
+  // The light an object passes: transparency × the colour filter's tint (static values and
+  // envelopes; textures on these channels do not shape shadows).
+  Vec3 surfaceTransmission(size_t object) const;
+  static constexpr int kMaxShadowCrossings = 16;
   Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);
 

@@ -12,7 +12,6 @@
 #include "host/texture_json.h"
 #include "lwsdk.h"
 
-
 namespace horizel::host {
 
 using nlohmann::json;

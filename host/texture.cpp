@@ -691,7 +691,7 @@ TextureContext *TextureStore::createContext(const LWTxtrParamFuncs &funcs) {
 
 void TextureStore::destroyContext(TextureContext *context) {
   if (!hasContext(context)) return;
-  for (auto &t : textures_) t->detachContext(context);
+  for (auto &[id, t] : textures_) t->detachContext(context);
   std::erase_if(contexts_, [context](const auto &c) { return c.get() == context; });
 }
 
@@ -703,23 +703,24 @@ bool TextureStore::hasContext(const TextureContext *context) const {
 Texture *TextureStore::create(int returnType, const std::string &name, TextureContext *context,
                               void *userData) {
   if (context && !hasContext(context)) context = nullptr;
-  textures_.push_back(std::make_unique<Texture>(returnType, name, context, userData));
-  return textures_.back().get();
+  auto owned = std::make_unique<Texture>(returnType, name, context, userData);
+  Texture *raw = owned.get();
+  textures_.emplace(raw, std::move(owned));
+  return raw;
 }
 
 void TextureStore::destroy(Texture *texture) {
   if (!has(texture)) return;
   texture->removeLayers();
-  std::erase_if(textures_, [texture](const auto &t) { return t.get() == texture; });
+  textures_.erase(texture);
 }
 
 bool TextureStore::has(const Texture *texture) const {
-  return texture && std::any_of(textures_.begin(), textures_.end(),
-                                [texture](const auto &t) { return t.get() == texture; });
+  return texture && textures_.count(texture) != 0;
 }
 
 bool TextureStore::usesImage(const Image *image) const {
-  for (const auto &t : textures_)
+  for (const auto &[id, t] : textures_)
     for (const auto &l : t->layers())
       if (l->image == image) return true;
   return false;

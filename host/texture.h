@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/envelopes.h"
@@ -184,7 +185,7 @@ class TextureStore : public HostPart {
 
  private:
   std::vector<std::unique_ptr<TextureContext>> contexts_;
-  std::vector<std::unique_ptr<Texture>> textures_;
+  std::unordered_map<const Texture *, std::unique_ptr<Texture>> textures_;
 };
 
 TextureStore &textureStore();

@@ -153,19 +153,20 @@ VParm *VParmStore::create(int valueType, int textureType) {
       return nullptr;
   }
   if (textureType < LWVPTX_NONE || textureType > LWVPTX_SCALAR) textureType = LWVPTX_NONE;
-  parms_.push_back(std::make_unique<VParm>(valueType, textureType));
-  return parms_.back().get();
+  auto owned = std::make_unique<VParm>(valueType, textureType);
+  VParm *raw = owned.get();
+  parms_.emplace(raw, std::move(owned));
+  return raw;
 }
 
 void VParmStore::destroy(VParm *parm) {
   if (!has(parm)) return;
   parm->release();
-  std::erase_if(parms_, [parm](const auto &p) { return p.get() == parm; });
+  parms_.erase(parm);
 }
 
 bool VParmStore::has(const VParm *parm) const {
-  return parm && std::any_of(parms_.begin(), parms_.end(),
-                             [parm](const auto &p) { return p.get() == parm; });
+  return parm && parms_.count(parm) != 0;
 }
 
 VParmStore &vparmStore() {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/envelopes.h"
@@ -79,7 +80,7 @@ class VParmStore : public HostPart {
   bool has(const VParm *parm) const;
 
  private:
-  std::vector<std::unique_ptr<VParm>> parms_;
+  std::unordered_map<const VParm *, std::unique_ptr<VParm>> parms_;
 };
 
 VParmStore &vparmStore();

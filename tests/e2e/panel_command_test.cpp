@@ -1,0 +1,114 @@
+// `horizel panel`: the options panel of the built plug-in file, as the program prints it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render_support.h"
+
+namespace horizel {
+namespace {
+
+std::vector<std::string> linesOf(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Index of the first line starting with `prefix` after leading spaces, or -1.
+int find(const std::vector<std::string> &lines, const std::string &prefix) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].find_first_not_of(' ') != std::string::npos &&
+        lines[i].compare(lines[i].find_first_not_of(' '), prefix.size(), prefix) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::string writeScene(const std::string &name, const std::string &json) {
+  auto path = std::filesystem::temp_directory_path() / name;
+  std::ofstream(path) << json;
+  return path.string();
+}
+
+TEST(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
+  std::string out;
+  ASSERT_EQ(test::runProgram("panel --module " HORIZEL_MODULE_PATH, out), 0) << out;
+  auto lines = linesOf(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Vethra's Horizel version 0.35 Options");
+  int basic = find(lines, "[Basic]"), advanced = find(lines, "[Advanced]");
+  ASSERT_GT(basic, 0);
+  ASSERT_GT(advanced, basic);
+  // Outside the tabs, before them.
+  EXPECT_GT(find(lines, "Altitude:"), 0);
+  EXPECT_LT(find(lines, "Altitude:"), basic);
+  EXPECT_LT(find(lines, "Cast shadow:"), basic);
+  EXPECT_NE(lines[find(lines, "Altitude:")].find("0 m"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Cast shadow:")].find("on"), std::string::npos);
+  // Each page's groups in order, a blank line between groups.
+  const std::vector<std::vector<std::string>> pages = {
+      {"Color:", "Luminosity:", "Diffuse:", "", "Specularity:", "Glossiness:", "Reflection:", "",
+       "Transparency:", "Refraction index:", "", "Bump:"},
+      {"Color Highlights:", "Color Filter:", "", "Reflection blur:", "Refraction blur:",
+       "Reflection blur sample:", "Refraction blur sample:", "", "Enhanced TextureAA", "",
+       "Enable fog:", "Fog distance scaling:"}};
+  const int starts[] = {basic, advanced};
+  for (size_t p = 0; p < pages.size(); ++p) {
+    for (size_t i = 0; i < pages[p].size(); ++i) {
+      size_t at = starts[p] + 1 + i;
+      ASSERT_LT(at, lines.size()) << p << " " << i;
+      if (pages[p][i].empty())
+        EXPECT_EQ(lines[at], "") << "page " << p << " line " << i;
+      else
+        EXPECT_EQ(find({lines[at]}, pages[p][i]), 0)
+            << "page " << p << " line " << i << ": " << lines[at];
+    }
+  }
+  // Values and limits as the user reads them.
+  EXPECT_NE(lines[find(lines, "Color:")].find("0.78 0.78 0.78"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Glossiness:")].find("40%  [min 0%, max 100%]"), std::string::npos);
+  // Fog is on by default, so its scaling is enabled.
+  EXPECT_EQ(lines[find(lines, "Fog distance scaling:")].find("disabled"), std::string::npos);
+}
+
+TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
+  std::string scene =
+      writeScene("horizel_panel_scene.json",
+                 R"({"volumetrics": [{"server": "Vethra_Horizel", "settings": {"altitude": -1.5,
+          "fog_flag": false, "Kr": {"value": 0.3, "envelope": [[0, 0.3], [1, 0.6]]},
+          "Kd": {"value": 0.5, "texture": [{"type": "checker"}]}}}]})");
+  std::string out;
+  ASSERT_EQ(test::runProgram("panel " + scene + " --module " HORIZEL_MODULE_PATH, out), 0) << out;
+  auto lines = linesOf(out);
+  ASSERT_GE(find(lines, "Fog distance scaling:"), 0) << out;
+  EXPECT_NE(lines[find(lines, "Fog distance scaling:")].find("(disabled: Enable fog is off)"),
+            std::string::npos);
+  EXPECT_NE(lines[find(lines, "Altitude:")].find("-1.5 m"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Reflection:")].find("30% (enveloped)"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Diffuse:")].find("50% (textured)"), std::string::npos);
+}
+
+TEST(PanelCommand, BadSettingsNameTheKeyAndFail) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"volumetrics": [{"settings": {"altitud": 1}}]})", "volumetrics[0].settings.altitud"},
+      {R"({"volumetrics": [{"settings": {"altitude": "high"}}]})",
+       "volumetrics[0].settings.altitude"},
+      {R"({"volumetrics": [{"settings": {"refl_blur_sample": 2.5}}]})",
+       "volumetrics[0].settings.refl_blur_sample"},
+      {R"({"volumetrics": [{"settings": {"cast_shadow": 3}}]})",
+       "volumetrics[0].settings.cast_shadow"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string scene = writeScene("horizel_panel_bad.json", cases[i].first);
+    std::string out;
+    EXPECT_EQ(test::runProgram("panel " + scene + " --module " HORIZEL_MODULE_PATH, out), 2) << i;
+    EXPECT_NE(out.find(cases[i].second), std::string::npos) << i << ": " << out;
+  }
+}
+
+}  // namespace
+}  // namespace horizel
