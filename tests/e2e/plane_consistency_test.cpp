@@ -130,6 +130,32 @@ TEST(PlaneTransparency, ColourFilterTintsTheLightThatPasses) {
   }
 }
 
+TEST(HostShadows, TransparentObjectsPassTintedLight) {
+  struct Case {
+    double transparency, colorFilter;
+    host::Vec3 expected;  // light on the white ball, relative to the unblocked light
+  };
+  const Case cases[] = {
+      {0.0, 0.0, {0, 0, 0}}, {0.5, 0.0, {0.5, 0.5, 0.5}}, {0.5, 1.0, {0.5, 0.25, 0.125}}};
+  json open = ballUnderPlane({{"cast_shadow", 0}});
+  double unblocked = renderScene(open).at(24, 20).x;
+  ASSERT_GT(unblocked, 0.05);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    json scene = open;
+    scene["objects"].push_back({{"shape", "quad"},
+                                {"position", {0, 1, 0}},
+                                {"size", {20, 1, 20}},
+                                {"surface",
+                                 {{"transparency", cases[i].transparency},
+                                  {"color_filter", cases[i].colorFilter},
+                                  {"color", {1.0, 0.5, 0.25}}}}});
+    host::Vec3 c = renderScene(scene).at(24, 20);
+    EXPECT_NEAR(c.x / unblocked, cases[i].expected.x, 1e-3) << "case " << i;
+    EXPECT_NEAR(c.y / unblocked, cases[i].expected.y, 1e-3) << "case " << i;
+    EXPECT_NEAR(c.z / unblocked, cases[i].expected.z, 1e-3) << "case " << i;
+  }
+}
+
 TEST(Threads, OneAndTwoThreadsRenderTheSamePicture) {
   json scene = exampleScene("reference");
   scene["render"]["width"] = 96;
