@@ -85,4 +85,8 @@ void destroyGradientInputContext() {
     textures->contextDestroy(gradientContext);
 }
 
+void forgetGradientInputContext() {
+  gradientContext = nullptr;
+}
+
 }  // namespace horizel

@@ -16,4 +16,8 @@ const LWTxtrParamDesc *gradientInputTable();
 // Releases the context at module unload, when one was created.
 void destroyGradientInputContext();
 
+// Forgets the context without asking the host, so that the next texturable channel creates
+// it again. For tests, whose hosts come and go while the module stays loaded.
+void forgetGradientInputContext();
+
 }  // namespace horizel

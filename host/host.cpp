@@ -22,7 +22,11 @@ Host::~Host() {
   currentHost.compare_exchange_strong(self, previous_);
 }
 
-Host *Host::current() { return currentHost.load(); }
-void Host::makeCurrent() { currentHost.store(this); }
+Host *Host::current() {
+  return currentHost.load();
+}
+void Host::makeCurrent() {
+  currentHost.store(this);
+}
 
 }  // namespace horizel::host

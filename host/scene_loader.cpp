@@ -515,7 +515,7 @@ struct Reader {
   void scene(const json &root, Scene &s) {
     expectObject(root, "",
                  {"render", "camera", "backdrop", "ambient", "fog", "radiosity", "images", "lights",
-                  "objects", "volumetrics"});
+                  "objects", "volumetrics", "shading_object"});
     if (root.contains("render")) render(root["render"], s.render);
     if (root.contains("camera")) camera(root["camera"], s.camera);
     if (root.contains("backdrop")) {
@@ -561,6 +561,13 @@ struct Reader {
         object(l[i], at("objects", i), obj, s);
         s.objects.push_back(std::move(obj));
       }
+    }
+    if (root.contains("shading_object")) {
+      std::string name = text(root["shading_object"], "shading_object");
+      bool found = false;
+      for (const Object &o : s.objects) found = found || o.name == name;
+      if (!found) throw SceneError("shading_object", "no object named \"" + name + "\"");
+      s.shadingObject = name;
     }
     if (root.contains("volumetrics")) {
       const json &l = list("volumetrics");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -349,10 +350,24 @@ bool Texture::setGradientInput(TextureLayer &layer, const std::string &name,
   return true;
 }
 
+namespace {
+std::atomic<size_t> liveTimeRecords{0}, timeCalls{0};
+}  // namespace
+
+size_t liveGradientTimeRecords() {
+  return liveTimeRecords.load();
+}
+
+size_t gradientTimeCalls() {
+  return timeCalls.load();
+}
+
 void Texture::releaseTimeData(TextureLayer &layer) {
   if (!layer.hasTimeData) return;
-  if (context_ && context_->funcs().paramCleanup)
+  if (context_ && context_->funcs().paramCleanup) {
     context_->funcs().paramCleanup(&layer.desc, layer.inputNumber, layer.timeData);
+    if (layer.timeData) --liveTimeRecords;
+  }
   layer.timeData = nullptr;
   layer.hasTimeData = false;
 }
@@ -367,6 +382,8 @@ void Texture::newTime(double time, int frame) {
     if (!context_->funcs().paramTime) continue;
     layer->timeData =
         context_->funcs().paramTime(userData_, &layer->desc, layer->inputNumber, time, frame);
+    ++timeCalls;
+    if (layer->timeData) ++liveTimeRecords;
     layer->hasTimeData = true;
     layer->timeDataTime = time;
   }

@@ -190,6 +190,11 @@ class TextureStore : public HostPart {
 
 TextureStore &textureStore();
 
+// Per-time records of context inputs made by paramTime and not yet given to paramCleanup,
+// and how many paramTime calls were made, over every host of the process (for leak tests).
+size_t liveGradientTimeRecords();
+size_t gradientTimeCalls();
+
 // A scene item by name for an item-picking gradient input of that item type (0 object,
 // 1 light, 2 camera); null when there is none.
 LWItemID findSceneItem(int itemType, const std::string &name);

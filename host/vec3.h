@@ -33,18 +33,26 @@ struct Vec3 {
   friend constexpr bool operator==(Vec3 a, Vec3 b) = default;
 };
 
-constexpr double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr double dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 constexpr Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline double length(Vec3 a) { return std::sqrt(dot(a, a)); }
+inline double length(Vec3 a) {
+  return std::sqrt(dot(a, a));
+}
 inline Vec3 normalized(Vec3 a) {
   double l = length(a);
   return l > 0 ? a / l : Vec3{};
 }
-constexpr double luminance(Vec3 c) { return (c.x + c.y + c.z) / 3.0; }
+constexpr double luminance(Vec3 c) {
+  return (c.x + c.y + c.z) / 3.0;
+}
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double radians(double degrees) { return degrees * kPi / 180.0; }
+constexpr double radians(double degrees) {
+  return degrees * kPi / 180.0;
+}
 
 }  // namespace horizel::host

@@ -1,4 +1,6 @@
 /* Proves the interface headers are plain C. */
 #include "lwsdk.h"
 
-int horizel_sdk_compiles_as_c(void) { return (int)sizeof(LWMicropol) > 0; }
+int horizel_sdk_compiles_as_c(void) {
+  return (int)sizeof(LWMicropol) > 0;
+}

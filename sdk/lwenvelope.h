@@ -29,7 +29,7 @@ typedef struct st_LWEnvelopeFuncs {
   void (*destroy)(LWEnvelopeID envelope);
   LWChanGroupID (*createGroup)(LWChanGroupID parent, const char *name);
   void (*destroyGroup)(LWChanGroupID group);
-  int (*copy)(LWEnvelopeID to, LWEnvelopeID from); /* keys only */
+  int (*copy)(LWEnvelopeID to, LWEnvelopeID from);              /* keys only */
   int (*load)(LWEnvelopeID envelope, const LWLoadState *state); /* 1 on success */
   int (*save)(LWEnvelopeID envelope, const LWSaveState *state); /* 1 on success */
   /* Value at `time`; constant before the first and after the last key. */

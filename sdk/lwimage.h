@@ -24,8 +24,7 @@ typedef struct st_LWImageList {
   void (*RGB)(LWImageID image, int x, int y, LWDVector rgb);
   /* Average colour over a square spot of side `spotSize` centred on (x, y), all in 0..1
      image coordinates (u to the right, v down). `blend` non-zero blends between mip levels. */
-  void (*RGBSpot)(LWImageID image, double x, double y, double spotSize, int blend,
-                  LWDVector rgb);
+  void (*RGBSpot)(LWImageID image, double x, double y, double spotSize, int blend, LWDVector rgb);
   void (*clear)(LWImageID image);
   LWImageID (*sceneLoad)(const LWLoadState *state); /* reads what sceneSave wrote */
   void (*sceneSave)(const LWSaveState *state, LWImageID image);

@@ -9,9 +9,9 @@ extern "C" {
 #endif
 
 typedef struct st_LWInterface {
-  LWInstance inst;                           /* set by the host: the instance to edit */
-  LWXPanelID panel;                          /* set by the server: its panel, or null */
-  LWError (*options)(LWInstance);            /* set by the server: modal options, or null */
+  LWInstance inst;                              /* set by the host: the instance to edit */
+  LWXPanelID panel;                             /* set by the server: its panel, or null */
+  LWError (*options)(LWInstance);               /* set by the server: modal options, or null */
   LWError (*command)(LWInstance, const char *); /* set by the server: commands, or null */
 } LWInterface;
 

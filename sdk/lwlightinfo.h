@@ -37,14 +37,14 @@ typedef struct st_LWLightInfo {
   void (*ambient)(LWTime time, LWDVector color); /* scene ambient colour x intensity */
   int (*type)(LWItemID light);                   /* LWLIGHT_ type */
   void (*color)(LWItemID light, LWTime time, LWDVector color); /* colour x intensity */
-  int (*shadowType)(LWItemID light);             /* LWLSHAD_ type */
+  int (*shadowType)(LWItemID light);                           /* LWLSHAD_ type */
   void (*shadowColor)(LWItemID light, LWTime time, LWDVector color);
-  unsigned int (*flags)(LWItemID light);         /* LWLFL_ bits */
-  int (*falloff)(LWItemID light);                /* LWLFALL_ code */
-  double (*range)(LWItemID light, LWTime time);  /* falloff distance */
+  unsigned int (*flags)(LWItemID light);        /* LWLFL_ bits */
+  int (*falloff)(LWItemID light);               /* LWLFALL_ code */
+  double (*range)(LWItemID light, LWTime time); /* falloff distance */
   /* Spot cone half-angle and soft-edge width, in radians. */
   void (*coneAngles)(LWItemID light, LWTime time, double *radius, double *edge);
-  LWImageID (*projImage)(LWItemID light);        /* projection image, or 0 */
+  LWImageID (*projImage)(LWItemID light); /* projection image, or 0 */
 } LWLightInfo;
 
 #ifdef __cplusplus

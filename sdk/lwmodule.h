@@ -32,9 +32,9 @@ typedef struct st_ServerTagInfo {
 } ServerTagInfo;
 
 typedef struct st_ServerRecord {
-  const char *className;       /* server class, e.g. "VolumetricHandler" */
-  const char *name;            /* server name within its class */
-  ActivateFunc *activate;      /* activation entry */
+  const char *className;        /* server class, e.g. "VolumetricHandler" */
+  const char *name;             /* server name within its class */
+  ActivateFunc *activate;       /* activation entry */
   const ServerTagInfo *tagInfo; /* optional tags; may be null */
 } ServerRecord;
 
@@ -43,11 +43,11 @@ typedef struct st_ServerRecord {
 #define MOD_MACHINE 0x300u      /* machine code of this build target */
 
 typedef struct st_ModuleDescriptor {
-  uint32_t sysSync;              /* MOD_SYSSYNC */
-  uint32_t sysVersion;           /* MOD_SYSVER */
-  uint32_t sysMachine;           /* MOD_MACHINE */
-  void *(*startup)(void);        /* called once after loading; returns a non-null token */
-  void (*shutdown)(void *token); /* called once before unloading with startup's token */
+  uint32_t sysSync;               /* MOD_SYSSYNC */
+  uint32_t sysVersion;            /* MOD_SYSVER */
+  uint32_t sysMachine;            /* MOD_MACHINE */
+  void *(*startup)(void);         /* called once after loading; returns a non-null token */
+  void (*shutdown)(void *token);  /* called once before unloading with startup's token */
   const ServerRecord *serverDefs; /* server table ended by an all-null record */
 } ModuleDescriptor;
 

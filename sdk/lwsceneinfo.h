@@ -18,17 +18,17 @@ extern "C" {
 
 /* The host keeps this record fixed while a frame renders. */
 typedef struct st_LWSceneInfo {
-  const char *name;         /* scene name */
-  const char *filename;     /* scene file, or null */
-  int renderOpts;           /* LWROPT_ bits */
+  const char *name;     /* scene name */
+  const char *filename; /* scene file, or null */
+  int renderOpts;       /* LWROPT_ bits */
   LWFrame frameStart;
   LWFrame frameEnd;
   double framesPerSecond;
-  int frameWidth;           /* image size in pixels */
+  int frameWidth; /* image size in pixels */
   int frameHeight;
-  int minSamplesPerPixel;   /* anti-aliasing samples per pixel */
+  int minSamplesPerPixel; /* anti-aliasing samples per pixel */
   int maxSamplesPerPixel;
-  int rayDepth;             /* recursion limit of traced rays */
+  int rayDepth; /* recursion limit of traced rays */
 } LWSceneInfo;
 
 /* Fog types. */

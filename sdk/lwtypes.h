@@ -8,11 +8,11 @@
 extern "C" {
 #endif
 
-typedef double LWTime;        /* seconds */
-typedef int LWFrame;          /* frame number */
-typedef double LWDVector[3];  /* x, y, z (or r, g, b) */
-typedef const char *LWError;  /* null means success */
-typedef void *LWInstance;     /* a server's own instance data */
+typedef double LWTime;       /* seconds */
+typedef int LWFrame;         /* frame number */
+typedef double LWDVector[3]; /* x, y, z (or r, g, b) */
+typedef const char *LWError; /* null means success */
+typedef void *LWInstance;    /* a server's own instance data */
 
 /* Opaque host handles; 0 (null) means none. */
 typedef struct st_LWItem *LWItemID;

@@ -63,7 +63,7 @@ typedef struct st_LWInstanceFuncs {
 } LWInstanceFuncs;
 
 typedef struct st_LWItemFuncs {
-  const LWItemID *(*useItems)(LWInstance);             /* list ended by null, or null */
+  const LWItemID *(*useItems)(LWInstance);              /* list ended by null, or null */
   void (*changeID)(LWInstance, const LWItemID *idList); /* pairs of old, new; null-ended */
 } LWItemFuncs;
 

@@ -22,8 +22,8 @@ extern "C" {
 #define LWVP_VECTOR_BIT 0x01
 
 /* Texture return types. */
-#define LWVPTX_NONE (-1)  /* not texturable */
-#define LWVPTX_VECTOR 0   /* the texture yields a bump gradient */
+#define LWVPTX_NONE (-1) /* not texturable */
+#define LWVPTX_VECTOR 0  /* the texture yields a bump gradient */
 #define LWVPTX_COLOR 1
 #define LWVPTX_PERCENT 2
 #define LWVPTX_SCALAR 3
@@ -56,8 +56,8 @@ typedef struct st_LWVParmFuncs {
   int (*getState)(LWVParmID parm);                    /* LWVPSF_ bits */
   void (*setState)(LWVParmID parm, int state);
   void (*getEnv)(LWVParmID parm, LWEnvelopeID envelopes[3]); /* absent ones null */
-  LWTextureID (*getTex)(LWVParmID parm);                      /* null when untextured */
-  void (*initMP)(LWMicropol *mp); /* resets a shading record to the host's defaults */
+  LWTextureID (*getTex)(LWVParmID parm);                     /* null when untextured */
+  void (*initMP)(LWMicropol *mp);            /* resets a shading record to the host's defaults */
   int (*copy)(LWVParmID to, LWVParmID from); /* value, envelopes and texture; 1 on success */
 } LWVParmFuncs;
 

@@ -1,2 +1,4 @@
 #include <gtest/gtest.h>
-TEST(Build, Configures) { EXPECT_EQ(1 + 1, 2); }
+TEST(Build, Configures) {
+  EXPECT_EQ(1 + 1, 2);
+}

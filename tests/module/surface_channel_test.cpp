@@ -78,8 +78,9 @@ TEST_F(Channel, FreshParameterHoldsZero) {
 }
 
 TEST_F(Channel, TextureContextOnlyForTexturableChannels) {
-  const LWVParmFuncs *vp = channelServices.vparm;
   SurfaceChannel diffuse("Diffuse", LWVP_PERCENT, LWVPTX_PERCENT, group, "Vethra_Horizel");
+  const LWVParmFuncs *vp = channelServices.vparm;  // looked up by the first channel
+  ASSERT_NE(vp, nullptr);
   vp->setState(diffuse.parameter(), LWVPSF_TEX);
   ASSERT_NE(diffuse.texture(), nullptr);
   EXPECT_EQ(
@@ -87,7 +88,9 @@ TEST_F(Channel, TextureContextOnlyForTexturableChannels) {
       getGradientInputContext());
   SurfaceChannel eta("RefractionIndex", LWVP_FLOAT, LWVPTX_NONE, group, "Vethra_Horizel");
   vp->setState(eta.parameter(), LWVPSF_TEX);
-  if (eta.texture()) EXPECT_EQ(host::fromId(eta.parameter())->texture()->context(), nullptr);
+  if (eta.texture()) {
+    EXPECT_EQ(host::fromId(eta.parameter())->texture()->context(), nullptr);
+  }
 }
 
 TEST_F(Channel, EventsAnswerOneAndSizeTheUnitCube) {
