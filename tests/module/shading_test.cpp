@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gradient/shading_point.h"
+#include "host/texture_json.h"
 #include "plane_fixture.h"
 
 namespace horizel {
@@ -35,6 +36,24 @@ TEST_F(Shading, DefaultPlaneUnderOneWhiteLight) {
   EXPECT_EQ(s.refractionIndex, 1.0);
   EXPECT_TRUE(log.traces.empty()) << "no reflectivity, no transparency: nothing traced";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mp.wNorm[i], mp.gNorm[i]) << "no bump texture";
+}
+
+// A bump texture whose value rises as 2z tilts the normal towards -Z: Nb = normalise(N - amp B)
+// with B = (0, 0, 2). The other channels see Nb in wNorm and N in gNorm, and the light from
+// straight above falls on the tilted normal.
+TEST_F(Shading, BumpTextureBendsTheShadingNormal) {
+  addLight();
+  horizel::host::applyParamJson(
+      plane->bump->parameter(),
+      nlohmann::json::parse(R"({"value": 0.5, "texture": [{"type": "gradient",
+          "input": "Z Coordinate", "keys": [[-10, -20], [10, 20]]}]})"),
+      "bump");
+  const SurfaceShade s = shadeOrigin();
+  const Vector3d Nb = normalized(Vector3d{0, 1, -1});  // N - 0.5 (0, 0, 2)
+  expectVec(Vector3d::from(mp.wNorm), Nb.x, Nb.y, Nb.z, "bumped normal");
+  expectVec(Vector3d::from(mp.gNorm), 0, 1, 0, "geometric normal");
+  const double lit = 0.78 * dot(Vector3d{0, 1, 0}, Nb);
+  EXPECT_NEAR(s.shadedColor.x, lit, 1e-9);
 }
 
 TEST_F(Shading, SumsOfLightLuminosityAmbientAndCaustics) {
