@@ -22,16 +22,6 @@ namespace {
 using host::Picture;
 using host::Vec3;
 
-// The picture as an 8-bit sRGB file holds it, so that fresh and stored pictures compare alike.
-Picture quantised(const Picture &p) {
-  Picture q = p;
-  for (float &v : q.pixels) {
-    double e = std::round(host::srgbEncode(v) * 255.0) / 255.0;
-    v = float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
-  }
-  return q;
-}
-
 double brightness(Vec3 c) {
   return 0.2126 * c.x + 0.7152 * c.y + 0.0722 * c.z;
 }
@@ -69,22 +59,8 @@ Pixel project(const nlohmann::json &scene, Vec3 point) {
 }
 
 TEST(GradientRender, ExamplesMatchReferencePictures) {
-  const char *update = std::getenv("HORIZEL_UPDATE_REFERENCES");
-  bool updating = update && std::string(update) == "1";
-  for (const char *name : {"gradient_distance", "occlusion"}) {
-    Picture fresh = quantised(renderScene(smallExample(name), 1));
-    std::string path = std::string(HORIZEL_TEST_DATA) + "/reference_" + name + "_t0.png";
-    if (updating) {
-      host::writePicture(fresh, path);
-      continue;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path))
-        << name << ": no reference " << path << " (make it with HORIZEL_UPDATE_REFERENCES=1)";
-    PictureDifference d = compare(fresh, host::readPicture(path), 0.02);
-    EXPECT_LE(d.fractionOver, 0.01)
-        << name << ": " << d.fractionOver * 100 << "% of the pixels differ, first at (" << d.firstX
-        << ", " << d.firstY << "), largest " << d.maxError;
-  }
+  for (const char *name : {"gradient_distance", "occlusion"})
+    expectMatchesReference(renderScene(smallExample(name), 1), std::string(name) + "_t0", name);
 }
 
 TEST(GradientRender, DistanceColourChangesMonotonicallyDownTheImage) {

@@ -17,16 +17,6 @@ namespace {
 
 using host::Picture;
 
-// The picture as an 8-bit sRGB file holds it, so that fresh and stored pictures compare alike.
-Picture quantised(const Picture &p) {
-  Picture q = p;
-  for (float &v : q.pixels) {
-    double e = std::round(host::srgbEncode(v) * 255.0) / 255.0;
-    v = float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
-  }
-  return q;
-}
-
 TEST(ExampleScenes, MatchReferencePictures) {
   struct Case {
     const char *scene;
@@ -35,8 +25,6 @@ TEST(ExampleScenes, MatchReferencePictures) {
   const Case cases[] = {{"reference", 0}, {"fog", 0},        {"glass", 0},
                         {"blur", 0},      {"projector", 0},  {"bump", 0},
                         {"animated", 0},  {"animated", 1.5}, {"default", 0}};
-  const char *update = std::getenv("HORIZEL_UPDATE_REFERENCES");
-  bool updating = update && std::string(update) == "1";
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case &c = cases[i];
     nlohmann::json scene = exampleScene(c.scene);
@@ -44,20 +32,9 @@ TEST(ExampleScenes, MatchReferencePictures) {
     scene["render"]["height"] = 54;
     scene["render"]["samples"] = 1;
     scene["render"]["time"] = c.time;
-    Picture fresh = quantised(renderScene(scene, 1));
-    std::string path = std::string(HORIZEL_TEST_DATA) + "/reference_" + c.scene + "_t" +
-                       std::to_string(int(c.time * 10)) + ".png";
-    if (updating) {
-      host::writePicture(fresh, path);
-      continue;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << "case " << i << ": no reference " << path
-                                               << " (make it with HORIZEL_UPDATE_REFERENCES=1)";
-    PictureDifference d = compare(fresh, host::readPicture(path), 0.02);
-    EXPECT_LE(d.fractionOver, 0.01)
-        << "case " << i << " (" << c.scene << "): " << d.fractionOver * 100
-        << "% of the pixels differ, first at (" << d.firstX << ", " << d.firstY << "), largest "
-        << d.maxError;
+    expectMatchesReference(renderScene(scene, 1),
+                           std::string(c.scene) + "_t" + std::to_string(int(c.time * 10)),
+                           "case " + std::to_string(i) + " (" + c.scene + ")");
   }
 }
 

@@ -1,10 +1,13 @@
 #include "render_support.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -58,6 +61,34 @@ int runProgram(const std::string &arguments, std::string &output) {
   while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
   int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+// The picture as an 8-bit sRGB file holds it, so that fresh and stored pictures compare alike.
+host::Picture quantised(const host::Picture &p) {
+  host::Picture q = p;
+  for (float &v : q.pixels) {
+    double e = std::round(host::srgbEncode(v) * 255.0) / 255.0;
+    v = float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
+  }
+  return q;
+}
+}  // namespace
+
+void expectMatchesReference(const host::Picture &fresh, const std::string &name,
+                            const std::string &what) {
+  const std::string path = std::string(HORIZEL_TEST_DATA) + "/reference_" + name + ".png";
+  const char *update = std::getenv("HORIZEL_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1") {
+    host::writePicture(quantised(fresh), path);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path))
+      << what << ": no reference " << path << " (make it with HORIZEL_UPDATE_REFERENCES=1)";
+  PictureDifference d = compare(quantised(fresh), host::readPicture(path), 0.02);
+  EXPECT_LE(d.fractionOver, 0.01) << what << ": " << d.fractionOver * 100
+                                  << "% of the pixels differ, first at (" << d.firstX << ", "
+                                  << d.firstY << "), largest " << d.maxError;
 }
 
 }  // namespace horizel::test

@@ -24,6 +24,13 @@ struct PictureDifference {
 // Compares two pictures of the same size, pixel by pixel, channel by channel.
 PictureDifference compare(const host::Picture &a, const host::Picture &b, double tolerance);
 
+// Compares a fresh render with tests/data/reference_NAME.png as an 8-bit file holds it
+// (per-channel tolerance 0.02, at most 1% of the pixels over it). With the environment
+// variable HORIZEL_UPDATE_REFERENCES=1 it writes the reference instead: look at the new
+// pictures before committing them.
+void expectMatchesReference(const host::Picture &fresh, const std::string &name,
+                            const std::string &what);
+
 // Runs the program with arguments; returns the exit status and fills `output` with what it
 // wrote to standard output and standard error.
 int runProgram(const std::string &arguments, std::string &output);
