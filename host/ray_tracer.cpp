@@ -270,7 +270,8 @@ int RayTracer::illuminate(LWItemID light, const LWDVector position, LWDVector di
   });
 }
 
-double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, LWDVector color) {
+double RayTracer::traceForModule(const LWDVector position, const LWDVector direction,
+                                 LWDVector color, bool volumetrics) {
   color[0] = color[1] = color[2] = 0;
   return guarded(-1.0, [&] {
     RayThread *rt = tCurrent;
@@ -279,26 +280,19 @@ double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, 
     q.origin = Vec3(position);
     q.dir = normalized(Vec3(direction));
     q.kind = RayKind::Reflection;
+    q.volumetrics = volumetrics;
     double d;
     rt->tracer_.traceDeeper(*rt, q, &d).store(color);
     return d;
   });
 }
 
+double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, LWDVector color) {
+  return traceForModule(position, direction, color, true);
+}
+
 double RayTracer::rayShade(const LWDVector position, const LWDVector direction, LWDVector color) {
-  color[0] = color[1] = color[2] = 0;
-  return guarded(-1.0, [&] {
-    RayThread *rt = tCurrent;
-    if (!rt) return -1.0;
-    Query q;
-    q.origin = Vec3(position);
-    q.dir = normalized(Vec3(direction));
-    q.kind = RayKind::Reflection;
-    q.volumetrics = false;
-    double d;
-    rt->tracer_.traceDeeper(*rt, q, &d).store(color);
-    return d;
-  });
+  return traceForModule(position, direction, color, false);
 }
 
 double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {

@@ -95,6 +95,9 @@ class RayTracer {
 
  private:
   friend class RayThread;
+  // One level deeper on the calling thread: the module's rayTrace and rayShade.
+  static double traceForModule(const LWDVector position, const LWDVector direction, LWDVector color,
+                               bool volumetrics);
   struct Query {
     Vec3 origin, dir;  // dir has unit length
     RayKind kind = RayKind::Camera;
