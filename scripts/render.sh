@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh >/dev/null
+./scripts/build.sh
 if [ "$#" -eq 0 ]; then set -- -o render.png; fi
 exec ./build/bin/horizel render "$@"
