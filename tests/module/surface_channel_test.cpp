@@ -20,6 +20,7 @@ using horizel::host::Host;
 class Channel : public ::testing::Test {
  protected:
   void SetUp() override {
+    forgetGradientInputContext();  // an earlier test's host, and its context, are gone
     ASSERT_EQ(test::activateHandler(records), AFUNC_OK);
     group = createChannelGroup("Vethra_Horizel");
     ASSERT_NE(group, nullptr);
