@@ -28,6 +28,11 @@ class ServiceRegistry {
   void restore(const std::string &name) { withheld_.erase(name); }
   // The record for `name`, or null when unknown or withheld.
   void *lookup(const char *name) const;
+  // The same, as the service's record type: `lookupAs<const LWItemInfo>("LW Item Info 3")`.
+  template <class Record>
+  Record *lookupAs(const char *name) const {
+    return static_cast<Record *>(lookup(name));
+  }
 
  private:
   std::map<std::string, void *> records_;

@@ -17,9 +17,8 @@ class EnvelopeTest : public ::testing::Test {
  protected:
   Host host;
   const LWEnvelopeFuncs *env =
-      static_cast<const LWEnvelopeFuncs *>(host.services().lookup(LWENVELOPEFUNCS_GLOBAL));
-  const LWChannelInfo *chan =
-      static_cast<const LWChannelInfo *>(host.services().lookup(LWCHANNELINFO_GLOBAL));
+      host.services().lookupAs<const LWEnvelopeFuncs>(LWENVELOPEFUNCS_GLOBAL);
+  const LWChannelInfo *chan = host.services().lookupAs<const LWChannelInfo>(LWCHANNELINFO_GLOBAL);
 
   LWEnvelopeID make(std::vector<EnvelopeKey> keys) {
     LWEnvelopeID e = env->create(nullptr, "E", 0);

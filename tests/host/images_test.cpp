@@ -44,8 +44,7 @@ void expectColor(const LWDVector got, Vec3 want, double tol, const std::string &
 class ImageTest : public ::testing::Test {
  protected:
   Host host;
-  const LWImageList *il =
-      static_cast<const LWImageList *>(host.services().lookup(LWIMAGELIST_GLOBAL));
+  const LWImageList *il = host.services().lookupAs<const LWImageList>(LWIMAGELIST_GLOBAL);
   fs::path dir;
 
   void SetUp() override {
@@ -190,8 +189,7 @@ TEST_F(ImageTest, SceneReferenceIsRelativeAndFindsTheLoadedImage) {
   // Another host (a fresh session) loads it again, under its stored name.
   Host other;
   other.scene().filename = host.scene().filename;
-  const LWImageList *il2 =
-      static_cast<const LWImageList *>(other.services().lookup(LWIMAGELIST_GLOBAL));
+  const LWImageList *il2 = other.services().lookupAs<const LWImageList>(LWIMAGELIST_GLOBAL);
   LoadState load(IoEncoding::Text, save.data());
   LWImageID again = il2->sceneLoad(load.record());
   ASSERT_NE(again, nullptr);

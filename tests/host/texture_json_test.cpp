@@ -29,10 +29,8 @@ void ctxCleanup(LWTxtrParamDesc *, int, LWGradientTimeData) {}
 class TextureJsonTest : public ::testing::Test {
  protected:
   Host host;
-  const LWVParmFuncs *vp =
-      static_cast<const LWVParmFuncs *>(host.services().lookup(LWVPARMFUNCS_GLOBAL));
-  const LWTextureFuncs *tx =
-      static_cast<const LWTextureFuncs *>(host.services().lookup(LWTEXTUREFUNCS_GLOBAL));
+  const LWVParmFuncs *vp = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
+  const LWTextureFuncs *tx = host.services().lookupAs<const LWTextureFuncs>(LWTEXTUREFUNCS_GLOBAL);
   LWTxtrContextID ctx = nullptr;
 
   void SetUp() override {

@@ -30,12 +30,10 @@ LWMicropol pointAt(double x, double y, double z, double spot = 0) {
 class TextureTest : public ::testing::Test {
  protected:
   Host host;
-  const LWTextureFuncs *tx =
-      static_cast<const LWTextureFuncs *>(host.services().lookup(LWTEXTUREFUNCS_GLOBAL));
+  const LWTextureFuncs *tx = host.services().lookupAs<const LWTextureFuncs>(LWTEXTUREFUNCS_GLOBAL);
   const LWEnvelopeFuncs *env =
-      static_cast<const LWEnvelopeFuncs *>(host.services().lookup(LWENVELOPEFUNCS_GLOBAL));
-  const LWChannelInfo *chan =
-      static_cast<const LWChannelInfo *>(host.services().lookup(LWCHANNELINFO_GLOBAL));
+      host.services().lookupAs<const LWEnvelopeFuncs>(LWENVELOPEFUNCS_GLOBAL);
+  const LWChannelInfo *chan = host.services().lookupAs<const LWChannelInfo>(LWCHANNELINFO_GLOBAL);
 
   double scalarAt(LWTextureID t, double x, double y, double z, double spot = 0) {
     LWMicropol mp = pointAt(x, y, z, spot);

@@ -47,14 +47,11 @@ LWMicropol pointAt(double x, double z) {
 class VParmTest : public ::testing::Test {
  protected:
   Host host;
-  const LWVParmFuncs *vp =
-      static_cast<const LWVParmFuncs *>(host.services().lookup(LWVPARMFUNCS_GLOBAL));
-  const LWTextureFuncs *tx =
-      static_cast<const LWTextureFuncs *>(host.services().lookup(LWTEXTUREFUNCS_GLOBAL));
+  const LWVParmFuncs *vp = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
+  const LWTextureFuncs *tx = host.services().lookupAs<const LWTextureFuncs>(LWTEXTUREFUNCS_GLOBAL);
   const LWEnvelopeFuncs *env =
-      static_cast<const LWEnvelopeFuncs *>(host.services().lookup(LWENVELOPEFUNCS_GLOBAL));
-  const LWChannelInfo *chan =
-      static_cast<const LWChannelInfo *>(host.services().lookup(LWCHANNELINFO_GLOBAL));
+      host.services().lookupAs<const LWEnvelopeFuncs>(LWENVELOPEFUNCS_GLOBAL);
+  const LWChannelInfo *chan = host.services().lookupAs<const LWChannelInfo>(LWCHANNELINFO_GLOBAL);
   EventLog events;
   LWChanGroupID group = nullptr;
 

@@ -195,7 +195,7 @@ TEST_F(Evaluate, FogIsScaledAndMeasuredAtTheHit) {
   host.scene().fog.maxDistance = 100.0;
   host.scene().fog.color = host::Vec3{0.7, 0.7, 0.8};
   syncScene();
-  realFog = static_cast<const LWFogInfo *>(host.services().lookup(LWFOGINFO_GLOBAL));
+  realFog = host.services().lookupAs<const LWFogInfo>(LWFOGINFO_GLOBAL);
   ASSERT_NE(realFog, nullptr);
   LWFogInfo wrapped = *realFog;
   wrapped.minDist = countedMinDist;

@@ -41,7 +41,7 @@ class GradientContext : public ::testing::Test {
   void SetUp() override {
     calls = &log;
     ASSERT_EQ(test::activateHandler(records), AFUNC_OK);
-    log.real = static_cast<const LWTextureFuncs *>(host.services().lookup(LWTEXTUREFUNCS_GLOBAL));
+    log.real = host.services().lookupAs<const LWTextureFuncs>(LWTEXTUREFUNCS_GLOBAL);
     ASSERT_NE(log.real, nullptr);
     wrapped = *log.real;
     wrapped.contextCreate = recordContextCreate;
@@ -65,8 +65,7 @@ class GradientContext : public ::testing::Test {
 };
 
 TEST_F(GradientContext, CreatedOnceWithTheInputsInTableOrder) {
-  const LWVParmFuncs *vp =
-      static_cast<const LWVParmFuncs *>(host.services().lookup(LWVPARMFUNCS_GLOBAL));
+  const LWVParmFuncs *vp = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
   ASSERT_NE(vp, nullptr);
   for (int i = 0; i < 3; ++i) {
     LWError error = nullptr;

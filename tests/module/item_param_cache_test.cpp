@@ -67,7 +67,7 @@ class ItemCache : public ::testing::Test {
     bone.name = "B";
     bone.object = 1;
     scene.bones.push_back(bone);
-    realInfo = static_cast<const LWItemInfo *>(host.services().lookup(LWITEMINFO_GLOBAL));
+    realInfo = host.services().lookupAs<const LWItemInfo>(LWITEMINFO_GLOBAL);
     ASSERT_NE(realInfo, nullptr);
     wrapped = *realInfo;
     wrapped.first = recFirst;

@@ -70,7 +70,7 @@ class PlaneFixture : public ::testing::Test {
     LWError error = nullptr;
     plane = static_cast<PlaneInstance *>(records.inst.create(nullptr, nullptr, &error));
     ASSERT_NE(plane, nullptr);
-    vp = static_cast<const LWVParmFuncs *>(host.services().lookup(LWVPARMFUNCS_GLOBAL));
+    vp = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
     access.farClip = 1e30;
     access.illuminate = logIlluminate;
     access.rayTrace = logTrace;

@@ -19,7 +19,7 @@ class PlaneInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(test::activateHandler(records), AFUNC_OK);
-    vp = static_cast<const LWVParmFuncs *>(host.services().lookup(LWVPARMFUNCS_GLOBAL));
+    vp = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
     ASSERT_NE(vp, nullptr);
   }
   PlaneInstance *create() {
