@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "app/commands.h"
+#include "commands.h"
 #include "host/host.h"
-#include "host/module_loader.h"
+#include "host/loader/module_loader.h"
 #include "lwinterface.h"
 #include "lwvolume.h"
 

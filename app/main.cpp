@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/commands.h"
+#include "commands.h"
 
 int main(int argc, char **argv) {
   using namespace horizel::app;

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "app/commands.h"
+#include "commands.h"
 
 namespace horizel::app {
 

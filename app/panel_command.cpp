@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "app/commands.h"
+#include "commands.h"
 #include "host/host.h"
-#include "host/module_loader.h"
-#include "host/panel.h"
-#include "host/scene_loader.h"
-#include "host/volumetric_instance.h"
+#include "host/loader/module_loader.h"
+#include "host/loader/volumetric_instance.h"
+#include "host/output/panel_text.h"
+#include "host/scene_file/scene_loader.h"
 
 namespace horizel::app {
 

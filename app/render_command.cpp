@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "app/commands.h"
-#include "host/default_scene.h"
+#include "commands.h"
 #include "host/host.h"
-#include "host/image_output.h"
-#include "host/module_loader.h"
-#include "host/render_session.h"
-#include "host/scene_loader.h"
+#include "host/loader/module_loader.h"
+#include "host/output/image_output.h"
+#include "host/render/render_session.h"
+#include "host/scene/default_scene.h"
+#include "host/scene_file/scene_loader.h"
 
 namespace horizel::app {
 

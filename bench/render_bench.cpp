@@ -5,7 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "host/render_session.h"
+#include "host/render/render_session.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/images.h"
-#include "host/texture.h"
+#include "host/textures/images.h"
+#include "host/textures/texture.h"
 #include "lwimage.h"
 #include "lwtexture.h"
 

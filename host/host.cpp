@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "host/standard_services.h"
+#include "host/services/standard_services.h"
 
 namespace horizel::host {
 

@@ -7,8 +7,8 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include "host/scene.h"
-#include "host/service_registry.h"
+#include "host/scene/scene.h"
+#include "host/services/service_registry.h"
 
 namespace horizel::host {
 

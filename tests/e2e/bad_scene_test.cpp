@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/render_session.h"
+#include "host/render/render_session.h"
 #include "render_support.h"
 
 namespace horizel::test {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/render_session.h"
-#include "host/texture.h"
+#include "host/render/render_session.h"
+#include "host/textures/texture.h"
 #include "render_support.h"
 
 namespace horizel::test {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/default_scene.h"
+#include "host/scene/default_scene.h"
 #include "render_support.h"
 
 namespace horizel::test {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/render_session.h"
+#include "host/render/render_session.h"
 
 namespace horizel::test {
 

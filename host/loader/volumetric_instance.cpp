@@ -1,0 +1,114 @@
+#include "host/loader/volumetric_instance.h"
+
+#include <stdexcept>
+
+#include "host/scene_file/panel_settings.h"
+#include "host/scene_file/scene_error.h"
+#include "host/states/load_state.h"
+
+namespace horizel::host {
+
+namespace {
+
+void throwOnError(LWError error, const std::string &what) {
+  if (error) throw std::runtime_error(what + ": " + error);
+}
+
+}  // namespace
+
+VolumetricInstance::VolumetricInstance(const LoadedModule &module, const std::string &server)
+    : module_(module), server_(server) {
+  handler_.inst = &instFuncs_;
+  handler_.item = &itemFuncs_;
+  handler_.rend = &renderFuncs_;
+  module.activate(LWVOLUMETRIC_HCLASS, server, LWVOLUMETRIC_VERSION, &handler_);
+  if (!instFuncs_.create || !instFuncs_.destroy || !handler_.evaluate)
+    throw std::runtime_error(module.path() + ": handler \"" + server +
+                             "\" left its create, destroy or evaluate callback unset");
+  LWError error = nullptr;
+  instance_ = instFuncs_.create(instFuncs_.priv, nullptr, &error);
+  if (!instance_)
+    throw std::runtime_error(module.path() + ": handler \"" + server + "\" created no instance" +
+                             (error ? std::string(": ") + error : ""));
+}
+
+VolumetricInstance::~VolumetricInstance() {
+  if (instance_) instFuncs_.destroy(instance_);
+}
+
+std::string VolumetricInstance::describe() const {
+  const char *text = instFuncs_.descln ? instFuncs_.descln(instance_) : nullptr;
+  return text ? text : "";
+}
+
+Panel *VolumetricInstance::panel() {
+  if (!interfaceActivated_) {
+    if (!module_.findServer(LWVOLUMETRIC_ICLASS, server_)) return nullptr;
+    interface_ = LWInterface{};
+    interface_.inst = instance_;
+    module_.activate(LWVOLUMETRIC_ICLASS, server_, LWVOLUMETRIC_VERSION, &interface_);
+    interfaceActivated_ = true;
+  }
+  return panelFromId(interface_.panel);
+}
+
+void VolumetricInstance::applySettings(const nlohmann::json &settings, const std::string &keyPath) {
+  Panel *p = panel();
+  if (!p) throw SceneError(keyPath, "the server \"" + server_ + "\" offers no options panel");
+  applyPanelSettings(*p, settings, keyPath);
+}
+
+void VolumetricInstance::configure(const Volumetric &volumetric, const std::string &keyPath) {
+  if (!volumetric.settingsJson.empty()) {
+    nlohmann::json settings;
+    try {
+      settings = nlohmann::json::parse(volumetric.settingsJson);
+    } catch (const nlohmann::json::exception &e) {
+      throw SceneError(keyPath + ".settings", std::string("not JSON: ") + e.what());
+    }
+    applySettings(settings, keyPath + ".settings");
+  } else if (!volumetric.dataText.empty()) {
+    try {
+      load(volumetric.dataText, IoEncoding::Text);
+    } catch (const std::runtime_error &e) {
+      throw SceneError(keyPath + ".data", e.what());
+    }
+  }
+}
+
+void VolumetricInstance::load(std::string_view data, IoEncoding encoding) {
+  if (!instFuncs_.load) throw std::runtime_error("handler \"" + server_ + "\" cannot load data");
+  LoadState state(encoding, data);
+  throwOnError(instFuncs_.load(instance_, state.record()), "loading \"" + server_ + "\"");
+}
+
+std::string VolumetricInstance::save(IoEncoding encoding) const {
+  if (!instFuncs_.save) throw std::runtime_error("handler \"" + server_ + "\" cannot save data");
+  SaveState state(encoding);
+  throwOnError(instFuncs_.save(instance_, state.record()), "saving \"" + server_ + "\"");
+  return state.data();
+}
+
+void VolumetricInstance::init(int mode) {
+  if (renderFuncs_.init)
+    throwOnError(renderFuncs_.init(instance_, mode), "init of \"" + server_ + "\"");
+}
+
+void VolumetricInstance::newTime(LWFrame frame, LWTime time) {
+  if (renderFuncs_.newTime)
+    throwOnError(renderFuncs_.newTime(instance_, frame, time), "newTime of \"" + server_ + "\"");
+}
+
+void VolumetricInstance::cleanup() {
+  if (renderFuncs_.cleanup) renderFuncs_.cleanup(instance_);
+}
+
+unsigned VolumetricInstance::flags() const {
+  return handler_.flags ? handler_.flags(instance_) : 0;
+}
+
+double VolumetricInstance::evaluate(LWVolumeAccess *access) const {
+  return handler_.evaluate(instance_, access);
+}
+
+}  // namespace horizel::host

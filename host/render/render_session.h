@@ -1,0 +1,50 @@
+// Everything one render needs, made from a scene file: a host with the scene, the loaded
+// module, one volumetric instance per scene volumetric (configured from its settings or
+// data), and the renderer's pass over them. The program and the tests render through it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/loader/module_loader.h"
+#include "host/loader/volumetric_instance.h"
+#include "host/render/renderer.h"
+#include "host/scene_file/scene_loader.h"
+
+namespace horizel::host {
+
+class RenderSession {
+ public:
+  // Builds the scene and its volumetrics. A fault in the scene throws SceneFileError (with
+  // file, line, column and key); a module that cannot be loaded throws ModuleError. The
+  // module is loaded only when the scene has volumetrics.
+  RenderSession(SceneSource source, const std::string &modulePath);
+  ~RenderSession();
+
+  Host &host() { return *host_; }
+  Scene &scene() { return host_->scene(); }
+  const SceneSource &source() const { return source_; }
+  const std::vector<std::unique_ptr<VolumetricInstance>> &volumetrics() const { return instances_; }
+
+  // The scene file with each volumetric's "settings" replaced by the module's saved "data".
+  nlohmann::json savedScene() const;
+
+  // Renders frame `frame` at `time`; the render pass starts with the first frame.
+  Picture render(int frame, double time, const std::function<void(double)> &progress = {});
+  // Renders at the scene's own time.
+  Picture render() {
+    return render(int(std::lround(scene().render.time * scene().render.fps)), scene().render.time);
+  }
+  const RenderStats &lastStats() const { return renderer_->lastStats(); }
+
+ private:
+  std::unique_ptr<Host> host_;
+  SceneSource source_;
+  std::unique_ptr<LoadedModule> module_;
+  std::vector<std::unique_ptr<VolumetricInstance>> instances_;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace horizel::host

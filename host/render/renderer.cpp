@@ -1,0 +1,116 @@
+#include "host/render/renderer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "host/services/scene/scene_info_service.h"
+#include "host/trace/camera.h"
+
+namespace horizel::host {
+
+namespace {
+constexpr int kTile = 16;
+}
+
+int resolveThreadCount(int requested) {
+  if (requested > 0) return requested;
+  unsigned n = std::thread::hardware_concurrency();
+  return n ? int(n) : 1;
+}
+
+Renderer::Renderer(Host &host, std::vector<VolumetricBinding> volumetrics)
+    : host_(host), volumetrics_(std::move(volumetrics)), tracer_(host.scene(), host.services()) {
+  std::vector<VolumeEvaluator> evaluators;
+  for (size_t i = 0; i < volumetrics_.size(); ++i) {
+    const VolumetricBinding &v = volumetrics_[i];
+    if (v.handler->rend && v.handler->rend->init)
+      if (LWError err = v.handler->rend->init(v.instance, 0))
+        throw std::runtime_error("volumetric " + std::to_string(i) + ": " + err);
+    VolumeEvaluator e;
+    e.evaluate = v.handler->evaluate;
+    e.instance = v.instance;
+    e.flags = v.handler->flags ? v.handler->flags(v.instance) : 0;
+    if (e.evaluate) evaluators.push_back(e);
+  }
+  tracer_.setVolumetrics(std::move(evaluators));
+}
+
+Renderer::~Renderer() {
+  for (const VolumetricBinding &v : volumetrics_)
+    if (v.handler->rend && v.handler->rend->cleanup) v.handler->rend->cleanup(v.instance);
+}
+
+Picture Renderer::render(int frame, double time, const std::function<void(double)> &progress) {
+  auto start = std::chrono::steady_clock::now();
+  const Scene &scene = host_.scene();
+  const RenderSettings &rs = scene.render;
+  if (rs.width <= 0 || rs.height <= 0)
+    throw std::runtime_error("the picture size must be positive");
+
+  // 1. The scene records and every volumetric at this time.
+  host_.makeCurrent();
+  syncSceneRecords(host_);
+  for (const VolumetricBinding &v : volumetrics_)
+    if (v.handler->rend && v.handler->rend->newTime)
+      if (LWError err = v.handler->rend->newTime(v.instance, frame, time))
+        throw std::runtime_error(std::string("volumetric newTime: ") + err);
+  CameraRays camera(scene.camera, time, rs.width, rs.height);
+  int samples = std::max(rs.samples, 1);
+  tracer_.prepareFrame(time, camera.frustum(), samples);
+
+  // 2. Tiles, taken in order by whichever thread is free.
+  Picture picture(rs.width, rs.height);
+  int tilesX = (rs.width + kTile - 1) / kTile, tilesY = (rs.height + kTile - 1) / kTile;
+  int tileCount = tilesX * tilesY;
+  std::atomic<int> next{0}, done{0};
+  std::atomic<uint64_t> rays{0};
+  auto work = [&](bool reports) {
+    RayThread rt(tracer_);
+    for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
+      int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
+      int x1 = std::min(x0 + kTile, rs.width), y1 = std::min(y0 + kTile, rs.height);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          Vec3 sum;
+          for (int k = 0; k < samples; ++k) {
+            double sx, sy;
+            pixelSampleOffset(x, y, k, samples, sx, sy);
+            sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy));
+          }
+          picture.set(x, y, sum / double(samples));
+        }
+      int d = done.fetch_add(1) + 1;
+      if (reports && progress) progress(double(d) / tileCount);
+    }
+    rays += rt.rays();
+  };
+  int threads = std::min(resolveThreadCount(rs.threads), tileCount);
+  std::vector<std::thread> pool;
+  std::mutex failureLock;
+  std::exception_ptr failure;
+  auto guardedWork = [&](bool reports) {
+    try {
+      work(reports);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(failureLock);
+      if (!failure) failure = std::current_exception();
+      next = tileCount;
+    }
+  };
+  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { guardedWork(false); });
+  guardedWork(true);
+  for (std::thread &t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  if (progress) progress(1.0);
+
+  stats_.rays = rays;
+  stats_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return picture;
+}
+
+}  // namespace horizel::host

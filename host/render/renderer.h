@@ -1,0 +1,60 @@
+// Renders frames of the current host's scene: a render pass over the scene's volumetric
+// instances (init at the start, newTime and the scene records refreshed before each frame,
+// cleanup at the end) and the pixels traced by tiles on several threads.
+//
+// Each pixel depends only on the scene, so the picture is the same whatever the number of
+// threads, except where the module's own random sequences depend on which thread traces
+// what (blurred reflection and refraction draw from a per-thread generator, occlusion
+// gradients from a shared one).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "host/host.h"
+#include "host/output/image_output.h"
+#include "host/trace/ray_tracer.h"
+#include "lwvolume.h"
+
+namespace horizel::host {
+
+// One volumetric instance of a loaded handler.
+struct VolumetricBinding {
+  const LWVolumetricHandler *handler = nullptr;
+  LWInstance instance = nullptr;
+};
+
+struct RenderStats {
+  double seconds = 0;
+  uint64_t rays = 0;
+};
+
+class Renderer {
+ public:
+  // Starts a render pass: every volumetric's init. Throws std::runtime_error when one fails.
+  Renderer(Host &host, std::vector<VolumetricBinding> volumetrics);
+  // Ends the pass: every volumetric's cleanup.
+  ~Renderer();
+  Renderer(const Renderer &) = delete;
+  Renderer &operator=(const Renderer &) = delete;
+
+  // Renders frame `frame` at `time` (seconds) with the scene's render settings. `progress`,
+  // when given, is called on the calling thread with the fraction done.
+  Picture render(int frame, double time, const std::function<void(double)> &progress = {});
+
+  const RenderStats &lastStats() const { return stats_; }
+  RayTracer &tracer() { return tracer_; }
+
+ private:
+  Host &host_;
+  std::vector<VolumetricBinding> volumetrics_;
+  RayTracer tracer_;
+  RenderStats stats_;
+};
+
+// The number of threads a setting of 0 (all cores) or more stands for.
+int resolveThreadCount(int requested);
+
+}  // namespace horizel::host

@@ -1,0 +1,62 @@
+#include "host/services/scene/fog_info_service.h"
+
+#include "host/host.h"
+#include "host/services/standard_services.h"
+
+namespace horizel::host {
+
+namespace {
+
+const Fog *currentFog() {
+  Host *host = Host::current();
+  return host ? &host->scene().fog : nullptr;
+}
+
+double minDist(LWTime time) {
+  const Fog *fog = currentFog();
+  return fog ? fog->minDistance.at(time) : 0.0;
+}
+double maxDist(LWTime time) {
+  const Fog *fog = currentFog();
+  return fog ? fog->maxDistance.at(time) : 0.0;
+}
+double minAmt(LWTime time) {
+  const Fog *fog = currentFog();
+  return fog ? fog->minAmount.at(time) : 0.0;
+}
+double maxAmt(LWTime time) {
+  const Fog *fog = currentFog();
+  return fog ? fog->maxAmount.at(time) : 0.0;
+}
+void color(LWTime time, LWDVector out) {
+  const Fog *fog = currentFog();
+  if (out) (fog ? fog->color.at(time) : Vec3{}).store(out);
+}
+
+struct FogInfoRecord : HostPart {
+  LWFogInfo info{LWFOG_NONE, 0, minDist, maxDist, minAmt, maxAmt, color};
+  bool synced = false;
+};
+
+void *resolveFogInfo() {
+  Host *host = Host::current();
+  if (!host) return nullptr;
+  auto &record = host->part<FogInfoRecord>();
+  if (!record.synced) syncFogInfo(*host);
+  return &record.info;
+}
+
+}  // namespace
+
+void syncFogInfo(Host &host) {
+  auto &record = host.part<FogInfoRecord>();
+  record.info.type = host.scene().fog.type;
+  record.info.flags = 0;
+  record.synced = true;
+}
+
+void registerFogInfoService(ServiceRegistry &registry) {
+  registry.addResolver(LWFOGINFO_GLOBAL, resolveFogInfo);
+}
+
+}  // namespace horizel::host

@@ -1,0 +1,19 @@
+#include "host/services/service_registry.h"
+
+#include "host/host.h"
+
+namespace horizel::host {
+
+void *ServiceRegistry::lookup(const char *name) const {
+  if (!name || withheld_.count(name)) return nullptr;
+  if (auto it = records_.find(name); it != records_.end()) return it->second;
+  if (auto it = resolvers_.find(name); it != resolvers_.end()) return it->second();
+  return nullptr;
+}
+
+void *hostGlobal(const char *serviceName, int /*useMode*/) {
+  Host *host = Host::current();
+  return host ? host->services().lookup(serviceName) : nullptr;
+}
+
+}  // namespace horizel::host

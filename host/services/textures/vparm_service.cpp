@@ -1,0 +1,116 @@
+// "LWVParmFuncs 2": variant parameters through the current host's VParmStore.
+#include <cstring>
+
+#include "host/animation/vparm.h"
+#include "host/services/c_guard.h"
+#include "host/services/standard_services.h"
+
+namespace horizel::host {
+
+namespace {
+
+LWVParmID vpCreate(int valueType, int textureType) {
+  return guarded<LWVParmID>(nullptr,
+                            [&] { return toId(vparmStore().create(valueType, textureType)); });
+}
+
+void vpDestroy(LWVParmID parm) {
+  guardedVoid([&] { vparmStore().destroy(fromId(parm)); });
+}
+
+int vpSetup(LWVParmID parm, const char *channelName, LWChanGroupID group, LWTxtrContextID context,
+            LWVParmEventFunc *eventFunc, const char *pluginName, void *userData) {
+  return guarded(0, [&] {
+    if (!parm) return 0;
+    fromId(parm)->setup(channelName, fromId(group), fromId(context), eventFunc, pluginName,
+                        userData);
+    return 1;
+  });
+}
+
+LWError vpLoad(LWVParmID parm, const LWLoadState *state) {
+  return guarded<LWError>("cannot read the parameter", [&]() -> LWError {
+    if (!parm || !state) return "no parameter or no load state";
+    return fromId(parm)->load(state) ? nullptr : "unreadable parameter data";
+  });
+}
+
+LWError vpSave(LWVParmID parm, const LWSaveState *state) {
+  return guarded<LWError>("cannot write the parameter", [&]() -> LWError {
+    if (!parm || !state) return "no parameter or no save state";
+    fromId(parm)->save(state);
+    return nullptr;
+  });
+}
+
+// Per-ray path: reads the parameter, its envelopes and its texture only.
+double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
+  if (!parm) return 0.0;
+  return guarded(0.0, [&] {
+    double v[3] = {0, 0, 0};
+    fromId(parm)->value(time, mp, v);
+    if (result)
+      for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
+    return v[0];
+  });
+}
+
+int vpSetVal(LWVParmID parm, const double *value) {
+  if (!parm || !value) return 0;
+  fromId(parm)->setStatic(value);
+  return 1;
+}
+
+int vpGetState(LWVParmID parm) {
+  return parm ? fromId(parm)->state() : 0;
+}
+
+void vpSetState(LWVParmID parm, int state) {
+  guardedVoid([&] {
+    if (parm) fromId(parm)->setState(state);
+  });
+}
+
+void vpGetEnv(LWVParmID parm, LWEnvelopeID envelopes[3]) {
+  if (!envelopes) return;
+  for (int c = 0; c < 3; ++c) envelopes[c] = parm ? toId(fromId(parm)->envelope(c)) : nullptr;
+}
+
+LWTextureID vpGetTex(LWVParmID parm) {
+  return parm ? toId(fromId(parm)->texture()) : nullptr;
+}
+
+// Per-ray path: clears the record; a scene that names a shading object puts it in objID.
+// The object search compares names only and allocates nothing.
+void vpInitMP(LWMicropol *mp) {
+  if (!mp) return;
+  std::memset(mp, 0, sizeof *mp);
+  Host *host = Host::current();
+  if (!host) return;
+  const Scene &scene = host->scene();
+  if (scene.shadingObject.empty()) return;
+  for (size_t i = 0; i < scene.objects.size(); ++i)
+    if (scene.objects[i].name == scene.shadingObject) {
+      mp->objID = objectId(i);
+      return;
+    }
+}
+
+int vpCopy(LWVParmID to, LWVParmID from) {
+  return guarded(0, [&] {
+    if (!to || !from) return 0;
+    fromId(to)->copyFrom(*fromId(from));
+    return 1;
+  });
+}
+
+LWVParmFuncs vparmFuncs = {vpCreate,   vpDestroy,  vpSetup,  vpLoad,   vpSave,   vpGetVal, vpSetVal,
+                           vpGetState, vpSetState, vpGetEnv, vpGetTex, vpInitMP, vpCopy};
+
+}  // namespace
+
+void registerVParmService(ServiceRegistry &registry) {
+  registry.add(LWVPARMFUNCS_GLOBAL, &vparmFuncs);
+}
+
+}  // namespace horizel::host

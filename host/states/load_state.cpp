@@ -1,0 +1,362 @@
+#include "host/states/load_state.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace horizel::host {
+
+namespace {
+
+constexpr uint32_t kLeafBit = 0x80000000u;
+constexpr uint32_t kLengthMask = 0x7fffffffu;
+constexpr size_t kHeaderSize = 8;
+
+uint64_t bigEndianAt(const std::string &bytes, size_t at, int count) {
+  uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+template <class T>
+T valueFromBits(uint64_t bits) {
+  if constexpr (std::is_same_v<T, float>) {
+    return std::bit_cast<float>(static_cast<uint32_t>(bits));
+  } else {
+    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(bits));
+  }
+}
+
+// The whole word as a T, or false when it is not one (no partial parses, no overflow).
+template <class T>
+bool parseWord(const std::string &word, T &value) {
+  const char *first = word.data();
+  const char *last = first + word.size();
+  if constexpr (std::is_same_v<T, float>) {
+    float parsed = 0;
+    auto r = std::from_chars(first, last, parsed);
+    if (r.ec != std::errc() || r.ptr != last) return false;
+    value = parsed;
+    return true;
+  } else {
+    int64_t parsed = 0;
+    auto r = std::from_chars(first, last, parsed);
+    if (r.ec != std::errc() || r.ptr != last) return false;
+    if (parsed < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+        parsed > static_cast<int64_t>(std::numeric_limits<T>::max()))
+      return false;
+    value = static_cast<T>(parsed);
+    return true;
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The name a list entry is matched by in the text encoding.
+std::string tokenOf(const LWBlockIdent &ident) {
+  if (ident.token && *ident.token) return ident.token;
+  return blockIdText(ident.id);
+}
+
+}  // namespace
+
+LoadState::LoadState(IoEncoding encoding, std::string_view data) : encoding_(encoding) {
+  if (encoding == IoEncoding::Binary)
+    bytes_.assign(data.data(), data.size());
+  else
+    tokenize(data);
+
+  record_.ioMode = static_cast<int>(encoding);
+  record_.priv = this;
+  // Every entry catches at its edge: the caller is a plug-in's C code.
+  record_.readI1 = [](const LWLoadState *s, int8_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readI2 = [](const LWLoadState *s, int16_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readI4 = [](const LWLoadState *s, int32_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readU1 = [](const LWLoadState *s, uint8_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readU2 = [](const LWLoadState *s, uint16_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readU4 = [](const LWLoadState *s, uint32_t *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readFP = [](const LWLoadState *s, float *v, int n) {
+    try {
+      return self(s).read(v, n);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.readStr = [](const LWLoadState *s, char *buffer, int max) {
+    try {
+      return self(s).readString(buffer, max);
+    } catch (...) {
+      return -1;
+    }
+  };
+  record_.findBlk = [](const LWLoadState *s, const LWBlockIdent *list) -> uint32_t {
+    try {
+      return self(s).findBlock(list);
+    } catch (...) {
+      return 0;
+    }
+  };
+  record_.endBlk = [](const LWLoadState *s) {
+    try {
+      self(s).endBlock();
+    } catch (...) {
+    }
+  };
+  record_.depth = [](const LWLoadState *s) { return self(s).depth(); };
+}
+
+LoadState &LoadState::self(const LWLoadState *state) {
+  return *static_cast<LoadState *>(state->priv);
+}
+
+void LoadState::tokenize(std::string_view text) {
+  size_t i = 0, n = text.size();
+  std::vector<size_t> open;
+  while (i < n) {
+    char c = text[i];
+    if (isSpace(c)) {
+      ++i;
+    } else if (c == '{') {
+      ++i;
+      while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+      size_t start = i;
+      while (i < n && !isSpace(text[i])) ++i;
+      if (i == n) {  // the writer ends every line: a stream ending here was cut short
+        tokens_.push_back({TokenKind::Bad, {}});
+        continue;
+      }
+      open.push_back(tokens_.size());
+      tokens_.push_back({TokenKind::Begin, std::string(text.substr(start, i - start))});
+    } else if (c == '}') {
+      ++i;
+      if (open.empty()) {
+        tokens_.push_back({TokenKind::Bad, "}"});  // closes nothing
+      } else {
+        tokens_[open.back()].match = tokens_.size();
+        open.pop_back();
+        tokens_.push_back({TokenKind::End, {}});
+      }
+    } else if (c == '"') {
+      ++i;
+      Token token{TokenKind::String, {}};
+      bool closed = false;
+      while (i < n && text[i] != '\n') {
+        char d = text[i++];
+        if (d == '"') {
+          closed = true;
+          break;
+        }
+        if (d != '\\') {
+          token.text.push_back(d);
+          continue;
+        }
+        char e = i < n ? text[i++] : '\0';
+        switch (e) {
+          case '\\':
+            token.text.push_back('\\');
+            break;
+          case '"':
+            token.text.push_back('"');
+            break;
+          case 'n':
+            token.text.push_back('\n');
+            break;
+          case 'r':
+            token.text.push_back('\r');
+            break;
+          case 't':
+            token.text.push_back('\t');
+            break;
+          case 'x': {
+            int hi = i < n ? hexDigit(text[i]) : -1;
+            int lo = i + 1 < n ? hexDigit(text[i + 1]) : -1;
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
+              token.kind = TokenKind::Bad;
+            } else {
+              token.text.push_back(static_cast<char>(hi * 16 + lo));
+              i += 2;
+            }
+            break;
+          }
+          default:
+            token.kind = TokenKind::Bad;
+        }
+      }
+      if (!closed) token.kind = TokenKind::Bad;
+      tokens_.push_back(std::move(token));
+    } else {
+      size_t start = i;
+      while (i < n && !isSpace(text[i])) ++i;
+      // A number at the very end may have lost digits ("240" cut to "24"): not trusted.
+      TokenKind kind = i == n ? TokenKind::Bad : TokenKind::Word;
+      tokens_.push_back({kind, std::string(text.substr(start, i - start))});
+    }
+  }
+  // A block never closed runs to the end of the stream.
+  for (size_t at : open) tokens_[at].match = tokens_.size();
+}
+
+size_t LoadState::limit() const {
+  if (!blocks_.empty()) return blocks_.back().end;
+  return encoding_ == IoEncoding::Binary ? bytes_.size() : tokens_.size();
+}
+
+template <class T>
+int LoadState::readBinary(T *values, int count) {
+  size_t available = (limit() - pos_) / sizeof(T);
+  int delivered = static_cast<int>(std::min<size_t>(available, static_cast<size_t>(count)));
+  for (int i = 0; i < delivered; ++i) {
+    values[i] = valueFromBits<T>(bigEndianAt(bytes_, pos_, sizeof(T)));
+    pos_ += sizeof(T);
+  }
+  return delivered;
+}
+
+template <class T>
+int LoadState::readText(T *values, int count) {
+  size_t end = limit();
+  int delivered = 0;
+  while (delivered < count && pos_ < end && tokens_[pos_].kind == TokenKind::Word) {
+    T value{};
+    if (!parseWord(tokens_[pos_].text, value)) break;
+    values[delivered++] = value;
+    ++pos_;
+  }
+  return delivered;
+}
+
+template <class T>
+int LoadState::read(T *values, int count) {
+  lastFindFailed_ = false;
+  if (!values || count <= 0) return 0;
+  return encoding_ == IoEncoding::Binary ? readBinary(values, count) : readText(values, count);
+}
+
+int LoadState::readString(char *buffer, int max) {
+  lastFindFailed_ = false;
+  if (!buffer || max <= 0) return -1;
+  const char *text = nullptr;
+  size_t length = 0, next = 0;
+  if (encoding_ == IoEncoding::Binary) {
+    size_t end = limit();
+    const void *nul = pos_ < end ? std::memchr(bytes_.data() + pos_, '\0', end - pos_) : nullptr;
+    if (!nul) return -1;  // no terminated text before the block's end
+    text = bytes_.data() + pos_;
+    length = static_cast<const char *>(nul) - text;
+    next = pos_ + length + 1;
+  } else {
+    if (pos_ >= limit() || tokens_[pos_].kind != TokenKind::String) return -1;
+    text = tokens_[pos_].text.data();
+    length = tokens_[pos_].text.size();
+    next = pos_ + 1;
+  }
+  size_t kept = std::min(length, static_cast<size_t>(max - 1));
+  std::memcpy(buffer, text, kept);
+  buffer[kept] = '\0';
+  pos_ = next;
+  return static_cast<int>(kept);
+}
+
+uint32_t LoadState::findBlock(const LWBlockIdent *list) {
+  lastFindFailed_ = true;
+  if (!list || (!blocks_.empty() && blocks_.back().leaf)) return 0;
+  size_t end = limit();
+  size_t at = pos_;
+  if (encoding_ == IoEncoding::Binary) {
+    while (end - at >= kHeaderSize) {
+      uint32_t id = static_cast<uint32_t>(bigEndianAt(bytes_, at, 4));
+      uint32_t word = static_cast<uint32_t>(bigEndianAt(bytes_, at + 4, 4));
+      size_t length = word & kLengthMask;
+      if (length > end - at - kHeaderSize) return 0;  // a header that overruns its parent
+      for (const LWBlockIdent *entry = list; entry->id; ++entry) {
+        if (entry->id != id) continue;
+        blocks_.push_back({at + kHeaderSize + length, (word & kLeafBit) != 0});
+        pos_ = at + kHeaderSize;
+        lastFindFailed_ = false;
+        return id;
+      }
+      at += kHeaderSize + length;
+    }
+    return 0;
+  }
+  for (; at < end; ++at) {
+    const Token &token = tokens_[at];
+    if (token.kind != TokenKind::Begin) continue;  // data nobody read is passed over
+    for (const LWBlockIdent *entry = list; entry->id; ++entry) {
+      if (token.text.empty() || tokenOf(*entry) != token.text) continue;
+      blocks_.push_back({std::min(token.match, end), false});
+      pos_ = at + 1;
+      lastFindFailed_ = false;
+      return entry->id;
+    }
+    at = std::min(token.match, end);  // skip the unlisted block and its closing brace
+  }
+  return 0;
+}
+
+void LoadState::endBlock() {
+  if (lastFindFailed_ || blocks_.empty()) {
+    lastFindFailed_ = false;
+    return;
+  }
+  lastFindFailed_ = false;
+  Block block = blocks_.back();
+  blocks_.pop_back();
+  if (encoding_ == IoEncoding::Binary) {
+    pos_ = block.end;
+  } else {
+    // Past the closing brace when there is one inside the parent.
+    pos_ = std::min(block.end + 1, limit());
+    if (block.end >= limit()) pos_ = limit();
+  }
+}
+
+}  // namespace horizel::host

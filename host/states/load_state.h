@@ -1,0 +1,69 @@
+// Load states that read a server's data from memory in either of the host's encodings
+// (save_state.h describes both).
+//
+// Reading never goes past the end of the block being read (or of the stream at the top
+// level) and never past the data given. A malformed stream reads as absent data: a read
+// delivers only the whole values present and well-formed before the block's end, a find
+// that meets a block header it cannot trust finds nothing, and readStr answers -1 for text
+// that is not there or not terminated. Nothing is rejected silently in a way that could
+// disturb the data around it: an unsuccessful find leaves the read position where it was,
+// so a later find with another list still sees the blocks the failed one passed over.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/states/save_state.h"
+#include "lwio.h"
+
+namespace horizel::host {
+
+class LoadState {
+ public:
+  LoadState(IoEncoding encoding, std::string_view data);
+  LoadState(const LoadState &) = delete;
+  LoadState &operator=(const LoadState &) = delete;
+
+  // The record handed to a server's load callback; valid as long as this object.
+  const LWLoadState *record() const { return &record_; }
+  IoEncoding encoding() const { return encoding_; }
+  // Number of blocks entered and not left.
+  int depth() const { return static_cast<int>(blocks_.size()); }
+
+ private:
+  enum class TokenKind { Begin, End, String, Word, Bad };
+  struct Token {
+    TokenKind kind;
+    std::string text;  // block token name, string value or word
+    size_t match = 0;  // Begin: index of its closing End (tokens_.size() when unclosed)
+  };
+  struct Block {
+    size_t end;  // binary: byte offset after the content; text: index of the closing End
+    bool leaf;
+  };
+
+  static LoadState &self(const LWLoadState *state);
+  void tokenize(std::string_view text);
+  size_t limit() const;
+  template <class T>
+  int readBinary(T *values, int count);
+  template <class T>
+  int readText(T *values, int count);
+  template <class T>
+  int read(T *values, int count);
+  int readString(char *buffer, int max);
+  uint32_t findBlock(const LWBlockIdent *list);
+  void endBlock();
+
+  IoEncoding encoding_;
+  std::string bytes_;          // binary stream
+  std::vector<Token> tokens_;  // text stream
+  size_t pos_ = 0;             // byte offset (binary) or token index (text)
+  std::vector<Block> blocks_;
+  bool lastFindFailed_ = false;
+  LWLoadState record_{};
+};
+
+}  // namespace horizel::host

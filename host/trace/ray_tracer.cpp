@@ -1,0 +1,309 @@
+#include "host/trace/ray_tracer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/services/c_guard.h"
+
+namespace horizel::host {
+
+namespace {
+
+thread_local RayThread *tCurrent = nullptr;
+
+// Frames nest deeper than the trace depth (shadow rays inside evaluate, rays inside those);
+// past this many the nesting stops and volumetrics are skipped.
+constexpr size_t kMaxFrames = 64;
+
+void addSampleToFrame(void *ray, LWVolumeSample *sample) {
+  guardedVoid([&] { static_cast<RayThread::Frame *>(ray)->samples.push_back(*sample); });
+}
+
+double noOpacity(void *, double, double opacity[3]) {
+  opacity[0] = opacity[1] = opacity[2] = 0;
+  return 0;
+}
+
+double transmitted(double opacity) {
+  if (std::isnan(opacity) || std::isinf(opacity)) return 0;
+  return std::exp(-opacity);
+}
+
+bool isBlack(Vec3 c) {
+  return c.x == 0 && c.y == 0 && c.z == 0;
+}
+
+}  // namespace
+
+RayThread::RayThread(RayTracer &tracer) : tracer_(tracer), previous_(tCurrent) {
+  tCurrent = this;
+}
+RayThread::~RayThread() {
+  tCurrent = previous_;
+}
+
+RayTracer::RayTracer(const Scene &scene, ServiceRegistry &services)
+    : scene_(scene),
+      services_(services),
+      geometry_(std::make_unique<Geometry>(scene, scene.render.time)) {
+  excluded_.resize(scene.objects.size());
+  for (size_t o = 0; o < scene.objects.size(); ++o) {
+    excluded_[o].assign(scene.lights.size(), false);
+    for (const std::string &name : scene.objects[o].excludedLights)
+      for (size_t l = 0; l < scene.lights.size(); ++l)
+        if (scene.lights[l].name == name) excluded_[o][l] = true;
+  }
+}
+
+RayTracer::~RayTracer() = default;
+
+void RayTracer::prepareFrame(double time, double frustum, int samplesPerPixel) {
+  time_ = time;
+  frustum_ = frustum;
+  spotScale_ = 1.0 / std::sqrt(double(std::max(samplesPerPixel, 1)));
+  renderOpts_ = scene_.render.renderOpts();
+  rayDepth_ = scene_.render.rayDepth;
+  vparms_ = static_cast<const LWVParmFuncs *>(services_.lookup(LWVPARMFUNCS_GLOBAL));
+  textures_ = static_cast<const LWTextureFuncs *>(services_.lookup(LWTEXTUREFUNCS_GLOBAL));
+  geometry_->setTime(time);
+  lights_.prepare(scene_, time,
+                  static_cast<const LWImageList *>(services_.lookup(LWIMAGELIST_GLOBAL)));
+  const Fog &f = scene_.fog;
+  fog_.type = f.type;
+  fog_.minDistance = f.minDistance.at(time);
+  fog_.maxDistance = f.maxDistance.at(time);
+  fog_.minAmount = f.minAmount.at(time);
+  fog_.maxAmount = f.maxAmount.at(time);
+  fog_.color = f.color.at(time);
+  ambient_ = scene_.ambientColor.at(time) * scene_.ambientIntensity.at(time);
+}
+
+RayThread::Frame &RayTracer::pushFrame(RayThread &rt) {
+  if (rt.top_ == rt.frames_.size()) rt.frames_.push_back(std::make_unique<RayThread::Frame>());
+  RayThread::Frame &f = *rt.frames_[rt.top_++];
+  f.samples.clear();
+  return f;
+}
+
+Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir) {
+  RayThread *rt = tCurrent;
+  if (!rt) return {};
+  Query q;
+  q.origin = origin;
+  q.dir = normalized(dir);
+  q.kind = RayKind::Camera;
+  q.source = cameraId(0);
+  return trace(*rt, q, nullptr);
+}
+
+void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
+                                     Vec3 &transmit, bool opacityOnly) {
+  unsigned wanted = q.kind == RayKind::Shadow       ? LWVOLF_SHADOWS
+                    : q.kind == RayKind::Reflection ? LWVOLF_REFLECTIONS
+                    : q.kind == RayKind::Refraction ? LWVOLF_REFRACTIONS
+                                                    : ~0u;
+  bool any = false;
+  for (const VolumeEvaluator &v : volumetrics_) any = any || (v.flags & wanted);
+  if (!any || rt.top_ >= kMaxFrames) return;
+
+  RayThread::Frame &frame = pushFrame(rt);
+  LWVolumeAccess &a = frame.access;
+  a = LWVolumeAccess{};
+  a.ray = &frame;
+  a.flags = q.kind == RayKind::Shadow       ? LWVEF_SHADOW
+            : q.kind == RayKind::Reflection ? LWVEF_REFLECTION
+            : q.kind == RayKind::Refraction ? LWVEF_REFRACTION
+                                            : LWVEF_CAMERA;
+  a.source = q.source;
+  q.origin.store(a.o);
+  q.dir.store(a.dir);
+  a.farClip = farClip;
+  a.nearClip = 0;
+  a.frustum = frustum_;
+  a.addSample = addSampleToFrame;
+  a.getOpacity = noOpacity;
+  a.illuminate = &RayTracer::illuminate;
+  a.rayTrace = &RayTracer::rayTrace;
+  a.rayCast = &RayTracer::rayCast;
+  a.rayShade = &RayTracer::rayShade;
+  for (const VolumeEvaluator &v : volumetrics_)
+    if (v.flags & wanted) v.evaluate(v.instance, &a);
+
+  std::vector<LWVolumeSample> &s = frame.samples;
+  std::stable_sort(s.begin(), s.end(), [](const LWVolumeSample &x, const LWVolumeSample &y) {
+    return x.dist < y.dist;
+  });
+  double tr[3] = {transmit.x, transmit.y, transmit.z};
+  double c[3] = {color.x, color.y, color.z};
+  for (const LWVolumeSample &smp : s)
+    for (int i = 0; i < 3; ++i) {
+      if (!opacityOnly) c[i] += tr[i] * smp.color[i];
+      tr[i] *= transmitted(smp.opacity[i]);
+    }
+  transmit = Vec3(tr);
+  color = Vec3(c);
+  popFrame(rt);
+}
+
+Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
+  ++rt.rays_;
+  GeometryHit hit;
+  bool found = geometry_->intersect(q.origin, q.dir, 0, kNoHit, hit);
+  if (distance) *distance = found ? hit.t : -1;
+  Vec3 color, transmit{1, 1, 1};
+  if (q.volumetrics) compositeVolumetrics(rt, q, found ? hit.t : kNoHit, color, transmit, false);
+  if (isBlack(transmit)) return color;
+  Vec3 behind = found ? shadeObject(rt, q, hit) : scene_.backdrop;
+  return color + transmit * behind;
+}
+
+Vec3 RayTracer::traceDeeper(RayThread &rt, const Query &q, double *distance) {
+  if (distance) *distance = -1;
+  if (rt.depth_ >= rayDepth_ || isBlack(q.dir)) return {};
+  ++rt.depth_;
+  Vec3 c = trace(rt, q, distance);
+  --rt.depth_;
+  return c;
+}
+
+Vec3 RayTracer::surfaceTransmission(size_t object) const {
+  const Surface &s = scene_.objects[object].surface;
+  if (!vparms_ || !s.transparency) return {};
+  double t[3] = {0, 0, 0}, f[3] = {0, 0, 0}, c[3] = {0.78, 0.78, 0.78};
+  vparms_->getVal(s.transparency, time_, nullptr, t);
+  double T = t[0] < 0 ? 0 : (t[0] > 1 ? 1 : t[0]);
+  if (T == 0) return {};
+  if (s.colorFilter) vparms_->getVal(s.colorFilter, time_, nullptr, f);
+  if (s.color) vparms_->getVal(s.color, time_, nullptr, c);
+  double F = f[0];
+  return T * (F * Vec3(c) + Vec3{1 - F, 1 - F, 1 - F});
+}
+
+Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P) {
+  Vec3 points[LightModel::kMaxLightSamples];
+  // A fixed jitter per point keeps soft shadows the same whatever thread traces them.
+  uint64_t h = std::hash<double>{}(P.x) ^ (std::hash<double>{}(P.y) * 0x9e3779b97f4a7c15ull) ^
+               (std::hash<double>{}(P.z) * 0xc2b2ae3d27d4eb4full);
+  h ^= h >> 29;
+  h *= 0xbf58476d1ce4e5b9ull;
+  h ^= h >> 32;
+  double ju = double(h & 0xffff) / 65536.0, jv = double((h >> 16) & 0xffff) / 65536.0;
+  int n = lights_.samplePoints(light, ju, jv, points);
+  Vec3 sum;
+  for (int i = 0; i < n; ++i) {
+    Vec3 toLight;
+    double far;
+    if (light.type == LWLIGHT_DISTANT) {
+      toLight = -light.forward;
+      far = kNoHit;
+    } else {
+      Vec3 d = points[i] - P;
+      far = length(d);
+      if (!(far > kShadowOffset)) {
+        sum += Vec3{1, 1, 1};
+        continue;
+      }
+      toLight = d / far;
+    }
+    Vec3 origin = P + toLight * kShadowOffset;
+    double reach = far - kShadowOffset;
+    // 1. Geometry in the way: opaque objects block the light, transparent ones pass their
+    // share of it, tinted by their colour filter, as the plane does for its own shadows.
+    Vec3 transmit{1, 1, 1};
+    Vec3 from = origin;
+    double left = reach;
+    for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
+      ++rt.rays_;
+      GeometryHit hit;
+      if (!geometry_->intersect(from, toLight, 0, left, hit)) break;
+      transmit = transmit * surfaceTransmission(hit.object);
+      from = hit.position + toLight * kShadowOffset;
+      left -= hit.t + kShadowOffset;
+      if (crossings + 1 == kMaxShadowCrossings) transmit = {};
+    }
+    if (isBlack(transmit)) continue;
+    // 2. The volumetrics along the whole way to the light.
+    Query q;
+    q.origin = origin;
+    q.dir = toLight;
+    q.kind = RayKind::Shadow;
+    q.source = light.id;
+    Vec3 color;
+    compositeVolumetrics(rt, q, reach, color, transmit, true);
+    sum += transmit;
+  }
+  return sum / double(n);
+}
+
+int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 &color) {
+  color = {};
+  if (id == LWITEM_CAUSTICS) return 0;
+  if (id == LWITEM_RADIOSITY) {
+    if (scene_.radiosity != RadiosityMode::Backdrop) return 0;
+    color = backdropRadiosity(P, normalized(dir), rt.rays_);
+    return 1;
+  }
+  const PreparedLight *light = lights_.find(id);
+  if (!light) return 0;
+  UnshadowedLight u = lights_.evaluate(*light, P);
+  dir = normalized(u.direction);
+  if (isBlack(u.color)) return 0;
+  color = u.color;
+  if ((renderOpts_ & LWROPT_SHADOWTRACE) && light->shadowType != LWLSHAD_OFF) {
+    color = color * shadowTransmittance(rt, *light, P);
+    if (isBlack(color)) return 0;
+  }
+  return 1;
+}
+
+// ---- The functions handed to the module ----------------------------------------------
+
+int RayTracer::illuminate(LWItemID light, const LWDVector position, LWDVector direction,
+                          LWDVector color) {
+  return guarded(0, [&] {
+    RayThread *rt = tCurrent;
+    Vec3 dir(direction), c;
+    int r = rt ? rt->tracer_.illuminateOn(*rt, light, Vec3(position), dir, c) : 0;
+    dir.store(direction);
+    c.store(color);
+    return r;
+  });
+}
+
+double RayTracer::traceForModule(const LWDVector position, const LWDVector direction,
+                                 LWDVector color, bool volumetrics) {
+  color[0] = color[1] = color[2] = 0;
+  return guarded(-1.0, [&] {
+    RayThread *rt = tCurrent;
+    if (!rt) return -1.0;
+    Query q;
+    q.origin = Vec3(position);
+    q.dir = normalized(Vec3(direction));
+    q.kind = RayKind::Reflection;
+    q.volumetrics = volumetrics;
+    double d;
+    rt->tracer_.traceDeeper(*rt, q, &d).store(color);
+    return d;
+  });
+}
+
+double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, LWDVector color) {
+  return traceForModule(position, direction, color, true);
+}
+
+double RayTracer::rayShade(const LWDVector position, const LWDVector direction, LWDVector color) {
+  return traceForModule(position, direction, color, false);
+}
+
+double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {
+  return guarded(-1.0, [&] {
+    RayThread *rt = tCurrent;
+    Vec3 d = normalized(Vec3(direction));
+    if (!rt || isBlack(d)) return -1.0;
+    ++rt->rays_;
+    GeometryHit hit;
+    return rt->tracer_.geometry_->intersect(Vec3(position), d, 0, kNoHit, hit) ? hit.t : -1.0;
+  });
+}
+
+}  // namespace horizel::host

@@ -1,0 +1,142 @@
+// The ray tracer: camera, reflection, refraction and shadow rays through the scene's
+// geometry and its volumetric instances, and the ray functions handed to the module
+// (illuminate, rayTrace, rayCast, rayShade).
+//
+// The ray functions take no context argument, so each render thread keeps its ray context
+// (the tracer, a stack of per-ray frames, the trace depth) in thread-local storage, set by
+// a RayThread for the duration of the thread's work. evaluate may call rayTrace, which
+// calls evaluate again on the same thread: each nesting level gets its own frame, whose
+// sample buffer is kept and reused, so nothing is allocated per ray once warmed up.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "host/scene/scene.h"
+#include "host/services/service_registry.h"
+#include "host/trace/fog_model.h"
+#include "host/trace/geometry.h"
+#include "host/trace/light_model.h"
+#include "lwsdk.h"
+
+namespace horizel::host {
+
+// One volumetric instance as the tracer calls it.
+struct VolumeEvaluator {
+  double (*evaluate)(LWInstance, LWVolumeAccess *) = nullptr;
+  LWInstance instance = nullptr;
+  unsigned flags = 0;  // LWVOLF_ bits: which rays besides camera rays it sees
+};
+
+enum class RayKind { Camera, Shadow, Reflection, Refraction };
+
+class RayTracer;
+
+// Makes the calling thread a render thread of `tracer` while it lives.
+class RayThread {
+ public:
+  explicit RayThread(RayTracer &tracer);
+  ~RayThread();
+  RayThread(const RayThread &) = delete;
+  RayThread &operator=(const RayThread &) = delete;
+
+  uint64_t rays() const { return rays_; }
+
+  struct Frame {
+    std::vector<LWVolumeSample> samples;
+    LWVolumeAccess access{};
+  };
+
+ private:
+  friend class RayTracer;
+  RayTracer &tracer_;
+  RayThread *previous_;
+  std::vector<std::unique_ptr<Frame>> frames_;
+  size_t top_ = 0;  // frames in use
+  int depth_ = 0;   // current trace depth; camera rays are depth 0
+  uint64_t rays_ = 0;
+};
+
+class RayTracer {
+ public:
+  RayTracer(const Scene &scene, ServiceRegistry &services);
+  ~RayTracer();
+
+  void setVolumetrics(std::vector<VolumeEvaluator> volumetrics) {
+    volumetrics_ = std::move(volumetrics);
+  }
+  // Moves the geometry and evaluates lights, fog and ambient light at `time`, for the given
+  // footprint growth of camera rays and samples per pixel. Not while rays are traced.
+  void prepareFrame(double time, double frustum, int samplesPerPixel);
+
+  // Traces a camera ray on the calling thread, which must have a RayThread of this tracer.
+  Vec3 traceCamera(Vec3 origin, Vec3 dir);
+
+  // The functions of the access record and the shading record. They act on the calling
+  // thread's RayThread and answer "nothing" (0, -1, black) on any other thread.
+  static int illuminate(LWItemID light, const LWDVector position, LWDVector direction,
+                        LWDVector color);
+  static double rayTrace(const LWDVector position, const LWDVector direction, LWDVector color);
+  static double rayCast(const LWDVector position, const LWDVector direction);
+  static double rayShade(const LWDVector position, const LWDVector direction, LWDVector color);
+
+  const Scene &scene() const { return scene_; }
+  const Geometry &geometry() const { return *geometry_; }
+  const LightModel &lights() const { return lights_; }
+  const FogState &fog() const { return fog_; }
+  double time() const { return time_; }
+
+  // Distance limits: shadow rays start this far towards the light, and secondary rays this
+  // far off the surface they leave.
+  static constexpr double kShadowOffset = 1e-4;
+  static constexpr double kSurfaceOffset = 1e-4;
+  static constexpr double kNoHit = 1e30;
+
+ private:
+  friend class RayThread;
+  // One level deeper on the calling thread: the module's rayTrace and rayShade.
+  static double traceForModule(const LWDVector position, const LWDVector direction, LWDVector color,
+                               bool volumetrics);
+  struct Query {
+    Vec3 origin, dir;  // dir has unit length
+    RayKind kind = RayKind::Camera;
+    LWItemID source = nullptr;
+    double fogOffset = 0;  // distance already travelled by the same straight ray
+    bool volumetrics = true;
+  };
+
+  Vec3 trace(RayThread &rt, const Query &q, double *distance);
+  // A ray one level deeper; black beyond the depth limit.
+  Vec3 traceDeeper(RayThread &rt, const Query &q, double *distance);
+  // Runs every volumetric that sees this kind of ray and composites its samples.
+  void compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
+                            Vec3 &transmit, bool opacityOnly);
+  int illuminateOn(RayThread &rt, LWItemID light, Vec3 P, Vec3 &dir, Vec3 &color);
+  Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P);
+  // The light an object passes: transparency × the colour filter's tint (static values and
+  // envelopes; textures on these channels do not shape shadows).
+  Vec3 surfaceTransmission(size_t object) const;
+  static constexpr int kMaxShadowCrossings = 16;
+  Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
+  Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);
+
+  RayThread::Frame &pushFrame(RayThread &rt);
+  void popFrame(RayThread &rt) { --rt.top_; }
+
+  const Scene &scene_;
+  ServiceRegistry &services_;
+  std::unique_ptr<Geometry> geometry_;
+  LightModel lights_;
+  FogState fog_;
+  Vec3 ambient_;
+  std::vector<VolumeEvaluator> volumetrics_;
+  std::vector<std::vector<bool>> excluded_;  // [object][light]
+  const LWVParmFuncs *vparms_ = nullptr;
+  const LWTextureFuncs *textures_ = nullptr;
+  double time_ = 0, frustum_ = 0;
+  double spotScale_ = 1;  // 1/√samples per pixel
+  int renderOpts_ = 0, rayDepth_ = 8;
+};
+
+}  // namespace horizel::host

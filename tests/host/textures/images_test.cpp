@@ -1,0 +1,202 @@
+// Images through "LW Image List 3": loading, spot sampling and scene references.
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/states/load_state.h"
+#include "host/states/save_state.h"
+#include "host/textures/images.h"
+#include "lwimage.h"
+
+namespace horizel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<float> randomPixels(int w, int h, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(0, 1);
+  std::vector<float> px(static_cast<size_t>(w) * h * 3);
+  for (float &v : px) v = u(rng);
+  return px;
+}
+
+Vec3 meanOf(const std::vector<float> &px) {
+  double s[3] = {0, 0, 0};
+  for (size_t i = 0; i < px.size(); ++i) s[i % 3] += px[i];
+  double n = px.size() / 3.0;
+  return {s[0] / n, s[1] / n, s[2] / n};
+}
+
+void expectColor(const LWDVector got, Vec3 want, double tol, const std::string &what) {
+  EXPECT_NEAR(got[0], want.x, tol) << what;
+  EXPECT_NEAR(got[1], want.y, tol) << what;
+  EXPECT_NEAR(got[2], want.z, tol) << what;
+}
+
+class ImageTest : public ::testing::Test {
+ protected:
+  Host host;
+  const LWImageList *il = host.services().lookupAs<const LWImageList>(LWIMAGELIST_GLOBAL);
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("horizel_images_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Writes an 8-bit RGB PNG.
+  std::string writePng(const std::string &name, int w, int h, const std::vector<uint8_t> &px) {
+    std::string file = (dir / name).string();
+    auto out = OIIO::ImageOutput::create(file);
+    OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
+    EXPECT_TRUE(out->open(file, spec));
+    EXPECT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, px.data()));
+    out->close();
+    return file;
+  }
+};
+
+TEST_F(ImageTest, LoadsPngAsLinearAndListsIt) {
+  std::string file = writePng("tiles.png", 2, 1, {255, 128, 0, 0, 64, 255});
+  LWImageID img = il->load(file.c_str());
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(il->load(file.c_str()), img) << "the same file is loaded once";
+  EXPECT_STREQ(il->name(img), "tiles");
+  EXPECT_EQ(fs::path(il->filename(img, 0)), fs::absolute(file).lexically_normal());
+  int w = 0, h = 0;
+  il->size(img, &w, &h);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
+  double rgb[3];
+  il->RGB(img, 0, 0, rgb);
+  expectColor(rgb, {1.0, srgbToLinear(128 / 255.0), 0.0}, 1e-6, "pixel 0");
+  il->RGB(img, 1, 0, rgb);
+  expectColor(rgb, {0.0, srgbToLinear(64 / 255.0), 1.0}, 1e-6, "pixel 1");
+  EXPECT_NEAR(srgbToLinear(0.5), 0.214041, 1e-6);
+
+  EXPECT_EQ(il->first(), img);
+  EXPECT_EQ(il->next(img), nullptr);
+  EXPECT_EQ(il->load((dir / "missing.png").string().c_str()), nullptr);
+  std::string error;
+  EXPECT_EQ(imageStore().load((dir / "missing.png").string(), "", &error), nullptr);
+  EXPECT_NE(error.find("missing.png"), std::string::npos);
+}
+
+TEST_F(ImageTest, SmallSpotIsThePixelAndWholeImageSpotIsTheMean) {
+  struct Case {
+    int w, h;
+  } sizes[] = {{8, 8}, {6, 6}, {5, 5}, {1, 1}, {64, 64}};
+  for (size_t s = 0; s < std::size(sizes); ++s) {
+    int w = sizes[s].w, h = sizes[s].h;
+    std::vector<float> px = randomPixels(w, h, 7 + s);
+    LWImageID img = toId(imageStore().add("R" + std::to_string(s), w, h, px));
+    for (int blend : {0, 1}) {
+      for (int y = 0; y < h; y += std::max(1, h / 3))
+        for (int x = 0; x < w; x += std::max(1, w / 3)) {
+          double rgb[3];
+          il->RGBSpot(img, (x + 0.5) / w, (y + 0.5) / h, 1.0 / std::max(w, h), blend, rgb);
+          const float *p = &px[(static_cast<size_t>(y) * w + x) * 3];
+          expectColor(rgb, {p[0], p[1], p[2]}, 1e-6,
+                      "size " + std::to_string(s) + " pixel " + std::to_string(x) + "," +
+                          std::to_string(y) + " blend " + std::to_string(blend));
+        }
+      double rgb[3];
+      il->RGBSpot(img, 0.5, 0.5, 1.0, blend, rgb);
+      expectColor(rgb, meanOf(px), 1e-5, "mean of size " + std::to_string(s));
+    }
+  }
+}
+
+TEST_F(ImageTest, AlignedSpotsAverageTheirPixels) {
+  const int w = 16, h = 16;
+  std::vector<float> px = randomPixels(w, h, 3);
+  LWImageID img = toId(imageStore().add("R", w, h, px));
+  struct Case {
+    int x0, y0, n;  // an n × n block starting at a multiple of n
+  } cases[] = {{0, 0, 2}, {6, 10, 2}, {4, 8, 4}, {8, 0, 8}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto [x0, y0, n] = cases[i];
+    double s[3] = {0, 0, 0};
+    for (int y = y0; y < y0 + n; ++y)
+      for (int x = x0; x < x0 + n; ++x)
+        for (int c = 0; c < 3; ++c) s[c] += px[(static_cast<size_t>(y) * w + x) * 3 + c];
+    double rgb[3];
+    il->RGBSpot(img, (x0 + 0.5 * n) / w, (y0 + 0.5 * n) / h, double(n) / w, 0, rgb);
+    expectColor(rgb, {s[0] / (n * n), s[1] / (n * n), s[2] / (n * n)}, 1e-5,
+                "case " + std::to_string(i));
+  }
+}
+
+TEST_F(ImageTest, BlendChangesSmoothlyWithTheSpot) {
+  const int w = 32;
+  Image *img = imageStore().add("R", w, w, randomPixels(w, w, 11));
+  double prev = img->spot(0.37, 0.61, 1.0 / w, 1.0 / w, true, false).x;
+  for (int i = 1; i <= 400; ++i) {
+    double spot = (1.0 + i * 0.05) / w;
+    double v = img->spot(0.37, 0.61, spot, spot, true, false).x;
+    EXPECT_LT(std::fabs(v - prev), 0.05) << "step " << i;
+    prev = v;
+  }
+}
+
+TEST_F(ImageTest, SpotCostDoesNotGrowWithTheSpot) {
+  const int w = 1024;
+  Image *img = imageStore().add("Big", w, w, randomPixels(w, w, 5));
+  for (double spot : {0.0, 1.0 / w, 3.0 / w, 50.0 / w, 0.3, 1.0, 4.0}) {
+    int read = 0;
+    img->spot(0.43, 0.57, spot, spot, true, false, &read);
+    EXPECT_LE(read, 2 * 16) << "spot " << spot;
+    EXPECT_GE(read, 1) << "spot " << spot;
+  }
+}
+
+TEST_F(ImageTest, StrangeInputGivesFiniteColours) {
+  LWImageID img = toId(imageStore().add("R", 4, 4, randomPixels(4, 4, 1)));
+  const double cases[][3] = {{NAN, 0.5, 0.1}, {0.5, 0.5, NAN},  {0.5, 0.5, INFINITY},
+                             {-3, 7, 0.1},    {0.5, 0.5, -0.2}, {1e300, 0.5, 0.1}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    double rgb[3] = {NAN, NAN, NAN};
+    il->RGBSpot(img, cases[i][0], cases[i][1], cases[i][2], 1, rgb);
+    for (double c : rgb) EXPECT_TRUE(std::isfinite(c)) << "case " << i;
+  }
+}
+
+TEST_F(ImageTest, SceneReferenceIsRelativeAndFindsTheLoadedImage) {
+  std::string file = writePng("tiles.png", 1, 1, {10, 20, 30});
+  host.scene().filename = (dir / "scene.json").string();
+  LWImageID img = il->load(file.c_str());
+  imageStore().findByFile(file)->setName("Tiles");
+
+  SaveState save(IoEncoding::Text);
+  il->sceneSave(save.record(), img);
+  EXPECT_NE(save.data().find("\"tiles.png\""), std::string::npos) << save.data();
+  EXPECT_EQ(save.data().find(dir.string()), std::string::npos) << "stored relative";
+  {
+    LoadState load(IoEncoding::Text, save.data());
+    EXPECT_EQ(il->sceneLoad(load.record()), img);
+  }
+  // Another host (a fresh session) loads it again, under its stored name.
+  Host other;
+  other.scene().filename = host.scene().filename;
+  const LWImageList *il2 = other.services().lookupAs<const LWImageList>(LWIMAGELIST_GLOBAL);
+  LoadState load(IoEncoding::Text, save.data());
+  LWImageID again = il2->sceneLoad(load.record());
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, img);
+  EXPECT_STREQ(il2->name(again), "Tiles");
+  host.makeCurrent();
+}
+
+}  // namespace
+}  // namespace horizel::host

@@ -1,0 +1,169 @@
+#include "persistence_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "host/states/load_state.h"
+#include "host/textures/images.h"
+#include "scene/scene_data.h"
+
+namespace horizel::test {
+
+PlainSettings plainOf(const PlaneInstance &p) {
+  return {p.altitude, p.fog_scale,        p.refl_blur,        p.tran_blur, p.cast_shadow,
+          p.fog_flag, p.refl_blur_sample, p.tran_blur_sample, p.enhance_aa};
+}
+
+void setPlain(PlaneInstance &p, const PlainSettings &s) {
+  p.altitude = s.altitude;
+  p.fog_scale = s.fog_scale;
+  p.refl_blur = s.refl_blur;
+  p.tran_blur = s.tran_blur;
+  p.cast_shadow = s.cast_shadow;
+  p.fog_flag = s.fog_flag;
+  p.refl_blur_sample = s.refl_blur_sample;
+  p.tran_blur_sample = s.tran_blur_sample;
+  p.enhance_aa = s.enhance_aa;
+}
+
+std::array<SurfaceChannel *, 11> channelsOf(PlaneInstance &p) {
+  return {p.color, p.Kd, p.Ks, p.gloss, p.Kl, p.Kr, p.Kt, p.c_spec, p.c_tran, p.eta, p.bump};
+}
+
+namespace {
+const double kTimes[] = {0.0, 0.4, 1.3};
+
+const void *service(const char *name) {
+  return host::Host::current()->services().lookup(name);
+}
+}  // namespace
+
+ChannelContent contentOf(const SurfaceChannel &channel) {
+  const auto *vp = static_cast<const LWVParmFuncs *>(service(LWVPARMFUNCS_GLOBAL));
+  const auto *tx = static_cast<const LWTextureFuncs *>(service(LWTEXTUREFUNCS_GLOBAL));
+  const auto *ci = static_cast<const LWChannelInfo *>(service(LWCHANNELINFO_GLOBAL));
+  const auto *env = static_cast<const LWEnvelopeFuncs *>(service(LWENVELOPEFUNCS_GLOBAL));
+  ChannelContent c;
+  LWVParmID parm = channel.parameter();
+  c.state = vp->getState(parm);
+  for (double t : kTimes) {
+    double v[3] = {0, 0, 0};
+    vp->getVal(parm, t, nullptr, v);
+    c.values.insert(c.values.end(), v, v + 3);
+  }
+  if (LWTextureID texture = vp->getTex(parm)) {
+    for (LWTLayerID l = tx->firstLayer(texture); l; l = tx->nextLayer(texture, l)) {
+      LWImageID image = nullptr;
+      tx->getParam(l, LWTXTAG_IMAGE, &image);
+      c.layerImages.push_back(image);
+      LWChanGroupID group = tx->layerEnvGroup(l);
+      for (LWChannelID ch = group ? ci->nextChannel(group, nullptr) : nullptr; ch;
+           ch = ci->nextChannel(group, ch))
+        if (LWEnvelopeID e = ci->channelEnvelope(ch))
+          for (double t : kTimes) c.layerOpacity.push_back(env->evaluate(e, t));
+    }
+  }
+  return c;
+}
+
+PlaneFixture::PlaneFixture() {
+  EXPECT_EQ(activateHandler(records_), AFUNC_OK);
+}
+
+PlaneFixture::~PlaneFixture() {
+  for (PlaneInstance *p : planes_) records_.inst.destroy(p);
+}
+
+PlaneInstance *PlaneFixture::make() {
+  auto *p = static_cast<PlaneInstance *>(records_.inst.create(nullptr, nullptr, nullptr));
+  EXPECT_NE(p, nullptr);
+  if (p) planes_.push_back(p);
+  return p;
+}
+
+void PlaneFixture::destroy(PlaneInstance *p) {
+  auto it = std::find(planes_.begin(), planes_.end(), p);
+  if (it == planes_.end()) return;
+  planes_.erase(it);
+  records_.inst.destroy(p);
+}
+
+const LWVParmFuncs &PlaneFixture::vparm() const {
+  return *static_cast<const LWVParmFuncs *>(service(LWVPARMFUNCS_GLOBAL));
+}
+const LWEnvelopeFuncs &PlaneFixture::envelopes() const {
+  return *static_cast<const LWEnvelopeFuncs *>(service(LWENVELOPEFUNCS_GLOBAL));
+}
+const LWTextureFuncs &PlaneFixture::textures() const {
+  return *static_cast<const LWTextureFuncs *>(service(LWTEXTUREFUNCS_GLOBAL));
+}
+const LWChannelInfo &PlaneFixture::channelInfo() const {
+  return *static_cast<const LWChannelInfo *>(service(LWCHANNELINFO_GLOBAL));
+}
+
+LWImageID PlaneFixture::addImage(const std::string &name) {
+  std::vector<float> rgb(4 * 4 * 3, 0.5f);
+  return host::toId(host::imageStore().add(name, 4, 4, std::move(rgb)));
+}
+
+LWTextureID PlaneFixture::texture(SurfaceChannel &channel, int layers) {
+  LWVParmID parm = channel.parameter();
+  vparm().setState(parm, vparm().getState(parm) | LWVPSF_TEX);
+  LWTextureID texture = vparm().getTex(parm);
+  for (int i = 0; i < layers; ++i) textures().layerAdd(texture, LWTLT_CHECKER);
+  return texture;
+}
+
+void PlaneFixture::randomize(PlaneInstance &p, unsigned seed,
+                             const std::vector<LWImageID> &images) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  setPlain(p, {unit(rng) * 20 - 10, unit(rng) * 2, unit(rng), unit(rng), int(rng() % 2),
+               int(rng() % 2), int(rng() % 16), int(rng() % 16), int(rng() % 2)});
+  for (SurfaceChannel *channel : channelsOf(p)) {
+    LWVParmID parm = channel->parameter();
+    const double value[3] = {unit(rng), unit(rng), unit(rng)};
+    vparm().setVal(parm, value);
+    if (rng() % 3 == 0) {
+      vparm().setState(parm, vparm().getState(parm) | LWVPSF_ENV);
+      LWEnvelopeID env[3] = {nullptr, nullptr, nullptr};
+      vparm().getEnv(parm, env);
+      for (LWEnvelopeID e : env)
+        if (e) envelopes().createKey(e, 1.0, unit(rng));
+    }
+    if (channel->textureType() != LWVPTX_NONE && rng() % 2 == 0) {
+      LWTextureID tex = texture(*channel, 1 + int(rng() % 3));
+      for (LWTLayerID l = textures().firstLayer(tex); l; l = textures().nextLayer(tex, l)) {
+        if (!images.empty() && rng() % 2 == 0) {
+          LWImageID image = images[rng() % images.size()];
+          textures().setParam(l, LWTXTAG_IMAGE, &image);
+        }
+        LWChanGroupID group = textures().layerEnvGroup(l);
+        for (LWChannelID ch = group ? channelInfo().nextChannel(group, nullptr) : nullptr; ch;
+             ch = channelInfo().nextChannel(group, ch))
+          if (LWEnvelopeID e = channelInfo().channelEnvelope(ch))
+            envelopes().createKey(e, 1.0, unit(rng));
+      }
+    }
+  }
+}
+
+std::string saveInstanceTo(PlaneInstance *p, host::IoEncoding encoding) {
+  host::SaveState state(encoding);
+  EXPECT_EQ(saveInstance(p, state.record()), nullptr);
+  EXPECT_EQ(state.depth(), 0);
+  return state.data();
+}
+
+void loadInstanceFrom(PlaneInstance *p, host::IoEncoding encoding, const std::string &data) {
+  host::LoadState state(encoding, data);
+  EXPECT_EQ(loadInstance(p, state.record()), nullptr);
+}
+
+const char *encodingName(host::IoEncoding e) {
+  return e == host::IoEncoding::Binary ? "binary" : "text";
+}
+
+}  // namespace horizel::test
