@@ -1,6 +1,7 @@
-// The edge of a C service function: no C++ exception may reach the caller, so each service
-// function runs its body through `guarded`, which turns any exception into the function's
-// documented failure result.
+// The edge of every function the host hands a plug-in (service functions, save and load
+// state primitives, ray functions): no C++ exception may reach the plug-in's C code, so each
+// runs its body through `guarded`, which turns any exception (std::bad_alloc included) into
+// the function's documented failure result.
 #pragma once
 
 #include <utility>

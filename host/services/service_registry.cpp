@@ -1,6 +1,7 @@
 #include "host/services/service_registry.h"
 
 #include "host/host.h"
+#include "host/services/c_guard.h"
 
 namespace horizel::host {
 
@@ -12,8 +13,10 @@ void *ServiceRegistry::lookup(const char *name) const {
 }
 
 void *hostGlobal(const char *serviceName, int /*useMode*/) {
-  Host *host = Host::current();
-  return host ? host->services().lookup(serviceName) : nullptr;
+  return guarded<void *>(nullptr, [&]() -> void * {
+    Host *host = Host::current();
+    return host ? host->services().lookup(serviceName) : nullptr;
+  });
 }
 
 }  // namespace horizel::host

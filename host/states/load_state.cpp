@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "host/services/c_guard.h"
+
 namespace horizel::host {
 
 namespace {
@@ -80,76 +82,35 @@ LoadState::LoadState(IoEncoding encoding, std::string_view data) : encoding_(enc
 
   record_.ioMode = static_cast<int>(encoding);
   record_.priv = this;
-  // Every entry catches at its edge: the caller is a plug-in's C code.
+  // Every entry runs through the guard: the caller is a plug-in's C code.
   record_.readI1 = [](const LWLoadState *s, int8_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readI2 = [](const LWLoadState *s, int16_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readI4 = [](const LWLoadState *s, int32_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readU1 = [](const LWLoadState *s, uint8_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readU2 = [](const LWLoadState *s, uint16_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readU4 = [](const LWLoadState *s, uint32_t *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readFP = [](const LWLoadState *s, float *v, int n) {
-    try {
-      return self(s).read(v, n);
-    } catch (...) {
-      return 0;
-    }
+    return guarded(0, [&] { return self(s).read(v, n); });
   };
   record_.readStr = [](const LWLoadState *s, char *buffer, int max) {
-    try {
-      return self(s).readString(buffer, max);
-    } catch (...) {
-      return -1;
-    }
+    return guarded(-1, [&] { return self(s).readString(buffer, max); });
   };
   record_.findBlk = [](const LWLoadState *s, const LWBlockIdent *list) -> uint32_t {
-    try {
-      return self(s).findBlock(list);
-    } catch (...) {
-      return 0;
-    }
+    return guarded<uint32_t>(0, [&] { return self(s).findBlock(list); });
   };
-  record_.endBlk = [](const LWLoadState *s) {
-    try {
-      self(s).endBlock();
-    } catch (...) {
-    }
-  };
+  record_.endBlk = [](const LWLoadState *s) { guardedVoid([&] { self(s).endBlock(); }); };
   record_.depth = [](const LWLoadState *s) { return self(s).depth(); };
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "host/services/c_guard.h"
+
 namespace horizel::host {
 
 namespace {
@@ -85,67 +87,35 @@ std::string blockIdText(uint32_t id) {
 SaveState::SaveState(IoEncoding encoding) : encoding_(encoding) {
   record_.ioMode = static_cast<int>(encoding);
   record_.priv = this;
-  // Every entry catches at its edge: the caller is a plug-in's C code.
+  // Every entry runs through the guard: the caller is a plug-in's C code.
   record_.writeI1 = [](const LWSaveState *s, const int8_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeI2 = [](const LWSaveState *s, const int16_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeI4 = [](const LWSaveState *s, const int32_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeU1 = [](const LWSaveState *s, const uint8_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeU2 = [](const LWSaveState *s, const uint16_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeU4 = [](const LWSaveState *s, const uint32_t *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeFP = [](const LWSaveState *s, const float *v, int n) {
-    try {
-      self(s).writeValues(v, n);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeValues(v, n); });
   };
   record_.writeStr = [](const LWSaveState *s, const char *text) {
-    try {
-      self(s).writeText(text);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).writeText(text); });
   };
   record_.beginBlk = [](const LWSaveState *s, const LWBlockIdent *ident, int leaf) {
-    try {
-      self(s).beginBlock(ident, leaf);
-    } catch (...) {
-    }
+    guardedVoid([&] { self(s).beginBlock(ident, leaf); });
   };
-  record_.endBlk = [](const LWSaveState *s) {
-    try {
-      self(s).endBlock();
-    } catch (...) {
-    }
-  };
+  record_.endBlk = [](const LWSaveState *s) { guardedVoid([&] { self(s).endBlock(); }); };
   record_.depth = [](const LWSaveState *s) { return self(s).depth(); };
 }
 

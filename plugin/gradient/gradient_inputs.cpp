@@ -4,6 +4,7 @@
 #include <new>
 
 #include "gradient/occlusion.h"
+#include "module/c_guard.h"
 #include "module/host_services.h"
 #include "render/vector3d.h"
 
@@ -257,35 +258,41 @@ bool isNotSceneObject(LWItemID id) {
 
 LWGradientTimeData prepareGradientTime(void * /*userData*/, LWTxtrParamDesc *param, int /*paramNb*/,
                                        LWTime time, LWFrame /*frame*/) {
-  if (!param) return nullptr;
-  auto *record = new (std::nothrow) GradientTimeData;
-  if (!record) return nullptr;
-  record->time = time;
-  record->items = createItemParamCache();
-  fillItemParamCache(record->items, time);
-  return record;
+  return guarded<LWGradientTimeData>(nullptr, [&]() -> LWGradientTimeData {
+    if (!param) return nullptr;
+    auto *record = new (std::nothrow) GradientTimeData;
+    if (!record) return nullptr;
+    record->time = time;
+    record->items = createItemParamCache();
+    fillItemParamCache(record->items, time);
+    return record;
+  });
 }
 
 void releaseGradientTime(LWTxtrParamDesc * /*param*/, int /*paramNb*/, LWGradientTimeData data) {
-  auto *record = static_cast<GradientTimeData *>(data);
-  if (!record) return;
-  destroyItemParamCache(record->items);
-  delete record;
+  guardedVoid([&] {
+    auto *record = static_cast<GradientTimeData *>(data);
+    if (!record) return;
+    destroyItemParamCache(record->items);
+    delete record;
+  });
 }
 
 double evaluateGradientInput(LWTxtrParamDesc *param, int paramNb, LWMicropol *mp,
                              LWGradientTimeData data) {
-  if (paramNb < 1 || paramNb > kGradientInputCount) return 1.0;
-  if (!mp) return 0.0;
-  const auto *record = static_cast<const GradientTimeData *>(data);
-  Point pt{mp,
-           record,
-           &lookupLateServices(),
-           Vector3d::from(mp->wPos),
-           normalized(Vector3d::from(mp->wNorm)),
-           normalized(Vector3d::from(mp->ray)),
-           record ? record->time : 0.0};
-  return evaluateInput(pt, param, paramNb);
+  return guarded<double>(0.0, [&]() -> double {
+    if (paramNb < 1 || paramNb > kGradientInputCount) return 1.0;
+    if (!mp) return 0.0;
+    const auto *record = static_cast<const GradientTimeData *>(data);
+    Point pt{mp,
+             record,
+             &lookupLateServices(),
+             Vector3d::from(mp->wPos),
+             normalized(Vector3d::from(mp->wNorm)),
+             normalized(Vector3d::from(mp->ray)),
+             record ? record->time : 0.0};
+    return evaluateInput(pt, param, paramNb);
+  });
 }
 
 }  // namespace horizel

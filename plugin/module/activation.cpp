@@ -1,5 +1,6 @@
 #include "module/activation.h"
 
+#include "module/c_guard.h"
 #include "module/host_services.h"
 #include "module/plane_instance.h"
 #include "render/evaluate.h"
@@ -8,7 +9,7 @@
 namespace horizel {
 
 int activateHandler(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
-  try {
+  return guarded<int>(AFUNC_BADGLOBAL, [&]() -> int {
     if (version != LWVOLUMETRIC_VERSION) return AFUNC_BADVERSION;
     auto *handler = static_cast<LWVolumetricHandler *>(local);
     if (!handler) return AFUNC_BADLOCAL;
@@ -30,9 +31,7 @@ int activateHandler(int version, GlobalFunc *global, void *local, void * /*serve
     handler->flags = handlerFlags;
     if (global) lookupHostServices(global);
     return AFUNC_OK;
-  } catch (...) {
-    return AFUNC_BADGLOBAL;
-  }
+  });
 }
 
 }  // namespace horizel

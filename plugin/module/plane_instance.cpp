@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cache/item_param_cache.h"
+#include "module/c_guard.h"
 #include "render/lighting.h"
 
 namespace horizel {
@@ -109,25 +110,20 @@ PlaneInstance *create() {
 }  // namespace
 
 LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError * /*error*/) {
-  try {
-    return create();
-  } catch (...) {
-    return nullptr;
-  }
+  return guarded<LWInstance>(nullptr, [&]() -> LWInstance { return create(); });
 }
 
 void destroyInstance(LWInstance instance) {
-  try {
+  guardedVoid([&] {
     PlaneInstance *plane = asPlane(instance);
     if (!plane) return;
     destroyChannels(plane);
     delete plane;
-  } catch (...) {
-  }
+  });
 }
 
 LWError copyInstance(LWInstance to, LWInstance from) {
-  try {
+  return guarded<LWError>(nullptr, [&]() -> LWError {
     PlaneInstance *dst = asPlane(to);
     const PlaneInstance *src = asPlane(from);
     if (!dst || !src || dst == src) return nullptr;
@@ -149,16 +145,17 @@ LWError copyInstance(LWInstance to, LWInstance from) {
     dst->tran_blur_sample = src->tran_blur_sample;
     dst->enhance_aa = src->enhance_aa;
     std::memcpy(dst->description, src->description, sizeof dst->description);
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 const char *describeInstance(LWInstance instance) {
-  PlaneInstance *plane = asPlane(instance);
-  if (!plane) return kDescription;
-  std::strcpy(plane->description, kDescription);
-  return plane->description;
+  return guarded<const char *>(kDescription, [&]() -> const char * {
+    PlaneInstance *plane = asPlane(instance);
+    if (!plane) return kDescription;
+    std::strcpy(plane->description, kDescription);
+    return plane->description;
+  });
 }
 
 const LWItemID *useItems(LWInstance /*instance*/) {
@@ -168,34 +165,31 @@ const LWItemID *useItems(LWInstance /*instance*/) {
 void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 
 LWError initRender(LWInstance /*instance*/, int /*mode*/) {
-  try {
+  return guarded<LWError>(nullptr, [&]() -> LWError {
     prepareProjectionImages();
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 void cleanupRender(LWInstance instance) {
-  try {
+  guardedVoid([&] {
     PlaneInstance *plane = asPlane(instance);
     if (!plane) return;
     for (auto member : kRenderOrder)
       if (SurfaceChannel *channel = plane->*member) channel->releaseRenderState();
-  } catch (...) {
-  }
+  });
 }
 
 LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
-  try {
+  return guarded<LWError>(nullptr, [&]() -> LWError {
     currentTime = time;
     fillGlobalItemCache(time);
     PlaneInstance *plane = asPlane(instance);
     if (!plane) return nullptr;
     for (auto member : kRenderOrder)
       if (SurfaceChannel *channel = plane->*member) channel->advanceTime(time, frame);
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 unsigned int handlerFlags(LWInstance /*instance*/) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gradient/shading_point.h"
+#include "module/c_guard.h"
 #include "module/host_services.h"
 #include "module/plane_instance.h"
 #include "render/shading.h"
@@ -129,12 +130,10 @@ double fogAmount(int type, double t, double minD, double maxD, double minA, doub
 }
 
 double evaluate(LWInstance instance, LWVolumeAccess *access) {
-  try {
+  return guarded<double>(1.0, [&]() -> double {
     if (!instance || !access) return 1.0;
     return evaluatePlane(*static_cast<const PlaneInstance *>(instance), *access);
-  } catch (...) {
-    return 1.0;
-  }
+  });
 }
 
 }  // namespace horizel

@@ -1,5 +1,7 @@
 #include "scene/options_panel.h"
 
+#include "module/c_guard.h"
+
 #include <cstring>
 
 namespace horizel {
@@ -170,24 +172,28 @@ int *intField(PlaneInstance &p, uint32_t id) {
 }  // namespace
 
 void *getPanelValue(void *instance, uint32_t id) {
-  if (!instance) return nullptr;
-  auto &plane = *static_cast<PlaneInstance *>(instance);
-  if (double *d = doubleField(plane, id)) return d;
-  if (int *i = intField(plane, id)) return i;
-  if (id >= kCtlColor && id <= kCtlBump) {
-    SurfaceChannel *channel = channelOf(plane, id);
-    return channel ? channel->parameter() : nullptr;
-  }
-  return nullptr;
+  return guarded<void *>(nullptr, [&]() -> void * {
+    if (!instance) return nullptr;
+    auto &plane = *static_cast<PlaneInstance *>(instance);
+    if (double *d = doubleField(plane, id)) return d;
+    if (int *i = intField(plane, id)) return i;
+    if (id >= kCtlColor && id <= kCtlBump) {
+      SurfaceChannel *channel = channelOf(plane, id);
+      return channel ? channel->parameter() : nullptr;
+    }
+    return nullptr;
+  });
 }
 
 int setPanelValue(void *instance, uint32_t id, void *value) {
-  if (id < kCtlAltitude || id > kCtlEnhanceAA) return 0;
-  if (!instance || !value) return 1;
-  auto &plane = *static_cast<PlaneInstance *>(instance);
-  if (double *d = doubleField(plane, id)) std::memcpy(d, value, sizeof(double));
-  if (int *i = intField(plane, id)) std::memcpy(i, value, sizeof(int32_t));
-  return 1;
+  return guarded<int>(0, [&]() -> int {
+    if (id < kCtlAltitude || id > kCtlEnhanceAA) return 0;
+    if (!instance || !value) return 1;
+    auto &plane = *static_cast<PlaneInstance *>(instance);
+    if (double *d = doubleField(plane, id)) std::memcpy(d, value, sizeof(double));
+    if (int *i = intField(plane, id)) std::memcpy(i, value, sizeof(int32_t));
+    return 1;
+  });
 }
 
 LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) {
@@ -202,7 +208,7 @@ LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) 
 }
 
 int activateInterface(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
-  try {
+  return guarded<int>(AFUNC_BADLOCAL, [&]() -> int {
     if (version != LWVOLUMETRIC_VERSION) return AFUNC_BADVERSION;
     panelService =
         global ? static_cast<const LWXPanelFuncs *>(global(LWXPANELFUNCS_GLOBAL, GFUSE_TRANSIENT))
@@ -213,9 +219,7 @@ int activateInterface(int version, GlobalFunc *global, void *local, void * /*ser
     ui->options = nullptr;
     ui->command = nullptr;
     return AFUNC_OK;
-  } catch (...) {
-    return AFUNC_BADLOCAL;
-  }
+  });
 }
 
 }  // namespace horizel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channels/channel_block.h"
+#include "module/c_guard.h"
 
 namespace horizel {
 
@@ -166,28 +167,26 @@ void readParameterBlock(const LWLoadState *state, const ParameterBinding *table,
 }
 
 LWError saveInstance(LWInstance instance, const LWSaveState *state) {
-  try {
+  return guarded<LWError>(nullptr, [&]() -> LWError {
     if (!instance || !state) return nullptr;
     const int32_t version = kSceneDataVersion;
     state->writeI4(state, &version, 1);
     ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
     writeParameterBlock(state, table.data(), table.size());
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 LWError loadInstance(LWInstance instance, const LWLoadState *state) {
-  try {
+  return guarded<LWError>(nullptr, [&]() -> LWError {
     if (!instance || !state) return nullptr;
     int32_t version = 0;
     if (state->readI4(state, &version, 1) != 1) version = 0;
     if (version != kSceneDataVersion) return nullptr;
     ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
     readParameterBlock(state, table.data(), table.size());
-  } catch (...) {
-  }
-  return nullptr;
+    return nullptr;
+  });
 }
 
 }  // namespace horizel

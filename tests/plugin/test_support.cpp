@@ -10,6 +10,7 @@ namespace horizel::test {
 namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local bool failing = false;
 }  // namespace
 
 int activateHandler(HandlerRecords &records, GlobalFunc *global) {
@@ -37,11 +38,20 @@ long AllocationCounter::count() const {
   return allocations;
 }
 
+AllocationFailure::AllocationFailure() {
+  failing = true;
+}
+AllocationFailure::~AllocationFailure() {
+  failing = false;
+}
+
 }  // namespace horizel::test
 
-// Replaced global allocation: counts on threads inside an AllocationCounter scope.
+// Replaced global allocation: counts on threads inside an AllocationCounter scope and fails
+// inside an AllocationFailure scope.
 void *operator new(std::size_t size) {
   if (horizel::test::counting) ++horizel::test::allocations;
+  if (horizel::test::failing) throw std::bad_alloc();
   if (void *p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -50,6 +60,7 @@ void *operator new[](std::size_t size) {
 }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
   if (horizel::test::counting) ++horizel::test::allocations;
+  if (horizel::test::failing) return nullptr;
   return std::malloc(size ? size : 1);
 }
 void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept {

@@ -1,5 +1,5 @@
 // Shared helpers of the module's unit tests: the handler activated against a real host,
-// a recording service lookup, and an allocation counter.
+// a recording service lookup, an allocation counter and allocation failure.
 #pragma once
 
 #include <string>
@@ -44,6 +44,16 @@ class AllocationCounter {
   AllocationCounter(const AllocationCounter &) = delete;
   AllocationCounter &operator=(const AllocationCounter &) = delete;
   long count() const;
+};
+
+// Makes every operator new on the calling thread fail while a scope is alive: the throwing
+// forms throw std::bad_alloc, the nothrow forms return null.
+class AllocationFailure {
+ public:
+  AllocationFailure();
+  ~AllocationFailure();
+  AllocationFailure(const AllocationFailure &) = delete;
+  AllocationFailure &operator=(const AllocationFailure &) = delete;
 };
 
 }  // namespace horizel::test

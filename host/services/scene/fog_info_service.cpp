@@ -1,6 +1,7 @@
 #include "host/services/scene/fog_info_service.h"
 
 #include "host/host.h"
+#include "host/services/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -13,24 +14,34 @@ const Fog *currentFog() {
 }
 
 double minDist(LWTime time) {
-  const Fog *fog = currentFog();
-  return fog ? fog->minDistance.at(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double {
+    const Fog *fog = currentFog();
+    return fog ? fog->minDistance.at(time) : 0.0;
+  });
 }
 double maxDist(LWTime time) {
-  const Fog *fog = currentFog();
-  return fog ? fog->maxDistance.at(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double {
+    const Fog *fog = currentFog();
+    return fog ? fog->maxDistance.at(time) : 0.0;
+  });
 }
 double minAmt(LWTime time) {
-  const Fog *fog = currentFog();
-  return fog ? fog->minAmount.at(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double {
+    const Fog *fog = currentFog();
+    return fog ? fog->minAmount.at(time) : 0.0;
+  });
 }
 double maxAmt(LWTime time) {
-  const Fog *fog = currentFog();
-  return fog ? fog->maxAmount.at(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double {
+    const Fog *fog = currentFog();
+    return fog ? fog->maxAmount.at(time) : 0.0;
+  });
 }
 void color(LWTime time, LWDVector out) {
-  const Fog *fog = currentFog();
-  if (out) (fog ? fog->color.at(time) : Vec3{}).store(out);
+  guardedVoid([&] {
+    const Fog *fog = currentFog();
+    if (out) (fog ? fog->color.at(time) : Vec3{}).store(out);
+  });
 }
 
 struct FogInfoRecord : HostPart {

@@ -4,6 +4,7 @@
 // own transform with the object's.
 #include "host/services/scene/item_info_service.h"
 #include "host/host.h"
+#include "host/services/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -31,7 +32,7 @@ const ItemTransform *transformOf(const Scene &scene, LWItemID item) {
 }
 
 LWItemID first(LWItemType type, LWItemID parent) {
-  try {
+  return guarded<LWItemID>(nullptr, [&]() -> LWItemID {
     const Scene *scene = currentScene();
     if (!scene) return nullptr;
     switch (type) {
@@ -51,13 +52,11 @@ LWItemID first(LWItemType type, LWItemID parent) {
       default:
         return nullptr;
     }
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 LWItemID next(LWItemID item) {
-  try {
+  return guarded<LWItemID>(nullptr, [&]() -> LWItemID {
     const Scene *scene = currentScene();
     if (!scene) return nullptr;
     ItemRef ref = itemRefOf(item);
@@ -70,37 +69,41 @@ LWItemID next(LWItemID item) {
         if (scene->bones[i].object == bone->object) return boneId(i);
     }
     return nullptr;  // the one camera, the last bone of an object, or an unknown ID
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 LWItemType type(LWItemID item) {
-  const Scene *scene = currentScene();
-  if (!scene || !transformOf(*scene, item)) return -1;
-  return itemRefOf(item).type;
+  return guarded<LWItemType>(-1, [&]() -> LWItemType {
+    const Scene *scene = currentScene();
+    if (!scene || !transformOf(*scene, item)) return -1;
+    return itemRefOf(item).type;
+  });
 }
 
 const char *name(LWItemID item) {
-  const Scene *scene = currentScene();
-  if (!scene) return nullptr;
-  if (const Object *object = findObject(*scene, item)) return object->name.c_str();
-  if (const Light *light = findLight(*scene, item)) return light->name.c_str();
-  if (const Camera *camera = findCamera(*scene, item)) return camera->name.c_str();
-  if (const Bone *bone = findBone(*scene, item)) return bone->name.c_str();
-  return nullptr;
+  return guarded<const char *>(nullptr, [&]() -> const char * {
+    const Scene *scene = currentScene();
+    if (!scene) return nullptr;
+    if (const Object *object = findObject(*scene, item)) return object->name.c_str();
+    if (const Light *light = findLight(*scene, item)) return light->name.c_str();
+    if (const Camera *camera = findCamera(*scene, item)) return camera->name.c_str();
+    if (const Bone *bone = findBone(*scene, item)) return bone->name.c_str();
+    return nullptr;
+  });
 }
 
 LWItemID parent(LWItemID item) {
-  const Scene *scene = currentScene();
-  if (!scene) return nullptr;
-  if (const Bone *bone = findBone(*scene, item))
-    return boneObject(*scene, *bone) ? objectId(static_cast<size_t>(bone->object)) : nullptr;
-  return nullptr;
+  return guarded<LWItemID>(nullptr, [&]() -> LWItemID {
+    const Scene *scene = currentScene();
+    if (!scene) return nullptr;
+    if (const Bone *bone = findBone(*scene, item))
+      return boneObject(*scene, *bone) ? objectId(static_cast<size_t>(bone->object)) : nullptr;
+    return nullptr;
+  });
 }
 
 void param(LWItemID item, LWItemParam code, LWTime time, LWDVector vector) {
-  try {
+  guardedVoid([&] {
     const Scene *scene = currentScene();
     if (!scene || !vector) return;
     std::optional<ItemPose> pose = itemPose(*scene, item, time);
@@ -147,8 +150,7 @@ void param(LWItemID item, LWItemParam code, LWTime time, LWDVector vector) {
         return;
     }
     value.store(vector);
-  } catch (...) {
-  }
+  });
 }
 
 LWItemInfo itemInfo = {first, next, type, name, parent, param};

@@ -2,6 +2,7 @@
 // every shaded point: they only read the scene and allocate nothing. An unknown light has
 // type -1, no colour, no shadows and a zero cone.
 #include "host/host.h"
+#include "host/services/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -23,54 +24,74 @@ void store(Vec3 value, LWDVector out) {
 }
 
 void ambient(LWTime time, LWDVector color) {
-  const Scene *scene = currentScene();
-  store(scene ? scene->ambientColor.at(time) * scene->ambientIntensity.at(time) : Vec3{}, color);
+  guardedVoid([&] {
+    const Scene *scene = currentScene();
+    store(scene ? scene->ambientColor.at(time) * scene->ambientIntensity.at(time) : Vec3{}, color);
+  });
 }
 
 int type(LWItemID id) {
-  const Light *light = lightOf(id);
-  return light ? light->type : -1;
+  return guarded<int>(-1, [&]() -> int {
+    const Light *light = lightOf(id);
+    return light ? light->type : -1;
+  });
 }
 
 void color(LWItemID id, LWTime time, LWDVector out) {
-  const Light *light = lightOf(id);
-  store(light ? light->color.at(time) * light->intensity.at(time) : Vec3{}, out);
+  guardedVoid([&] {
+    const Light *light = lightOf(id);
+    store(light ? light->color.at(time) * light->intensity.at(time) : Vec3{}, out);
+  });
 }
 
 int shadowType(LWItemID id) {
-  const Light *light = lightOf(id);
-  return light ? light->shadowType : LWLSHAD_OFF;
+  return guarded<int>(LWLSHAD_OFF, [&]() -> int {
+    const Light *light = lightOf(id);
+    return light ? light->shadowType : LWLSHAD_OFF;
+  });
 }
 
 void shadowColor(LWItemID id, LWTime time, LWDVector out) {
-  const Light *light = lightOf(id);
-  store(light ? light->shadowColor.at(time) : Vec3{}, out);
+  guardedVoid([&] {
+    const Light *light = lightOf(id);
+    store(light ? light->shadowColor.at(time) : Vec3{}, out);
+  });
 }
 
 unsigned int flags(LWItemID id) {
-  const Light *light = lightOf(id);
-  return light ? light->flags : 0u;
+  return guarded<unsigned int>(0u, [&]() -> unsigned int {
+    const Light *light = lightOf(id);
+    return light ? light->flags : 0u;
+  });
 }
 
 int falloff(LWItemID id) {
-  const Light *light = lightOf(id);
-  return light ? light->falloff : LWLFALL_OFF;
+  return guarded<int>(LWLFALL_OFF, [&]() -> int {
+    const Light *light = lightOf(id);
+    return light ? light->falloff : LWLFALL_OFF;
+  });
 }
 
 double range(LWItemID id, LWTime time) {
-  const Light *light = lightOf(id);
-  return light ? light->range.at(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double {
+    const Light *light = lightOf(id);
+    return light ? light->range.at(time) : 0.0;
+  });
 }
 
 void coneAngles(LWItemID id, LWTime time, double *radius, double *edge) {
-  const Light *light = lightOf(id);
-  if (radius) *radius = light ? radians(light->coneDegrees.at(time)) : 0.0;
-  if (edge) *edge = light ? radians(light->edgeDegrees.at(time)) : 0.0;
+  guardedVoid([&] {
+    const Light *light = lightOf(id);
+    if (radius) *radius = light ? radians(light->coneDegrees.at(time)) : 0.0;
+    if (edge) *edge = light ? radians(light->edgeDegrees.at(time)) : 0.0;
+  });
 }
 
 LWImageID projImage(LWItemID id) {
-  const Light *light = lightOf(id);
-  return light ? light->projImage : nullptr;
+  return guarded<LWImageID>(nullptr, [&]() -> LWImageID {
+    const Light *light = lightOf(id);
+    return light ? light->projImage : nullptr;
+  });
 }
 
 LWLightInfo lightInfo = {ambient, type,    color, shadowType, shadowColor,

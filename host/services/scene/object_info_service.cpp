@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/services/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -63,43 +64,51 @@ MeshAccess *accessOf(LWMeshInfo *mesh) {
 }
 
 void destroyMesh(LWMeshInfo *mesh) {
-  MeshAccess *access = accessOf(mesh);
-  if (!access) return;
-  if (access->pooled)
-    access->inUse = false;
-  else
-    delete access;
+  guardedVoid([&] {
+    MeshAccess *access = accessOf(mesh);
+    if (!access) return;
+    if (access->pooled)
+      access->inUse = false;
+    else
+      delete access;
+  });
 }
 
 int meshNumPoints(LWMeshInfo *mesh) {
-  MeshAccess *access = accessOf(mesh);
-  return access ? static_cast<int>(access->mesh->vertices.size()) : 0;
+  return guarded<int>(0, [&]() -> int {
+    MeshAccess *access = accessOf(mesh);
+    return access ? static_cast<int>(access->mesh->vertices.size()) : 0;
+  });
 }
 
 void *pntVSelect(LWMeshInfo *mesh, void *vmap) {
-  MeshAccess *access = accessOf(mesh);
-  if (!access) return nullptr;
-  access->selected = nullptr;
-  const WeightMapKey *key = weightMapKeyOf(vmap);
-  if (!key) return nullptr;
-  auto it = access->mesh->weightMaps.find(key->name);
-  if (it == access->mesh->weightMaps.end()) return nullptr;
-  access->selected = &it->second;
-  return vmap;
+  return guarded<void *>(nullptr, [&]() -> void * {
+    MeshAccess *access = accessOf(mesh);
+    if (!access) return nullptr;
+    access->selected = nullptr;
+    const WeightMapKey *key = weightMapKeyOf(vmap);
+    if (!key) return nullptr;
+    auto it = access->mesh->weightMaps.find(key->name);
+    if (it == access->mesh->weightMaps.end()) return nullptr;
+    access->selected = &it->second;
+    return vmap;
+  });
 }
 
 int pntVGet(LWMeshInfo *mesh, LWPntID point, float *vector) {
-  MeshAccess *access = accessOf(mesh);
-  if (!access || !access->selected || !vector) return 0;
-  // Point IDs are vertex indices plus one, so that no point is null.
-  auto bits = reinterpret_cast<uintptr_t>(point);
-  if (bits == 0) return 0;
-  size_t index = bits - 1;
-  if (index >= access->mesh->vertices.size() || index >= access->selected->size()) return 0;
-  float value = (*access->selected)[index];
-  if (std::isnan(value)) return 0;
-  vector[0] = value;
-  return 1;
+  return guarded<int>(0, [&]() -> int {
+    MeshAccess *access = accessOf(mesh);
+    if (!access || !access->selected || !vector) return 0;
+    // Point IDs are vertex indices plus one, so that no point is null.
+    auto bits = reinterpret_cast<uintptr_t>(point);
+    if (bits == 0) return 0;
+    size_t index = bits - 1;
+    if (index >= access->mesh->vertices.size() || index >= access->selected->size()) return 0;
+    float value = (*access->selected)[index];
+    if (std::isnan(value)) return 0;
+    vector[0] = value;
+    return 1;
+  });
 }
 
 const Object *objectOf(LWItemID id) {
@@ -108,18 +117,22 @@ const Object *objectOf(LWItemID id) {
 }
 
 const char *filename(LWItemID id) {
-  const Object *object = objectOf(id);
-  return object && !object->meshFile.empty() ? object->meshFile.c_str() : nullptr;
+  return guarded<const char *>(nullptr, [&]() -> const char * {
+    const Object *object = objectOf(id);
+    return object && !object->meshFile.empty() ? object->meshFile.c_str() : nullptr;
+  });
 }
 
 int numPoints(LWItemID id) {
-  const Object *object = objectOf(id);
-  return object && object->shape == Shape::Mesh ? static_cast<int>(object->mesh.vertices.size())
-                                                : 0;
+  return guarded<int>(0, [&]() -> int {
+    const Object *object = objectOf(id);
+    return object && object->shape == Shape::Mesh ? static_cast<int>(object->mesh.vertices.size())
+                                                  : 0;
+  });
 }
 
 LWMeshInfo *meshInfo(LWItemID id, int /*frozen: meshes do not deform*/) {
-  try {
+  return guarded<LWMeshInfo *>(nullptr, [&]() -> LWMeshInfo * {
     const Object *object = objectOf(id);
     if (!object || object->shape != Shape::Mesh) return nullptr;
     MeshAccess *access = nullptr;
@@ -139,9 +152,7 @@ LWMeshInfo *meshInfo(LWItemID id, int /*frozen: meshes do not deform*/) {
     access->selected = nullptr;
     access->info = LWMeshInfo{access, destroyMesh, meshNumPoints, pntVSelect, pntVGet};
     return &access->info;
-  } catch (...) {
-    return nullptr;
-  }
+  });
 }
 
 bool listed(const std::vector<std::string> &names, std::string_view name) {
@@ -149,13 +160,15 @@ bool listed(const std::vector<std::string> &names, std::string_view name) {
 }
 
 int excluded(LWItemID objectId, LWItemID lightId) {
-  const Object *object = objectOf(objectId);
-  if (!object) return 0;
-  if (lightId == LWITEM_RADIOSITY) return listed(object->excludedLights, "radiosity");
-  if (lightId == LWITEM_CAUSTICS) return listed(object->excludedLights, "caustics");
-  const Scene *scene = currentScene();
-  const Light *light = findLight(*scene, lightId);
-  return light && listed(object->excludedLights, light->name);
+  return guarded<int>(0, [&]() -> int {
+    const Object *object = objectOf(objectId);
+    if (!object) return 0;
+    if (lightId == LWITEM_RADIOSITY) return listed(object->excludedLights, "radiosity");
+    if (lightId == LWITEM_CAUSTICS) return listed(object->excludedLights, "caustics");
+    const Scene *scene = currentScene();
+    const Light *light = findLight(*scene, lightId);
+    return light && listed(object->excludedLights, light->name);
+  });
 }
 
 LWObjectInfo objectInfo = {filename, numPoints, meshInfo, excluded};

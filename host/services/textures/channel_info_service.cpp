@@ -24,20 +24,26 @@ LWChannelID chanNextChannel(LWChanGroupID group, LWChannelID previous) {
 }
 
 const char *chanName(LWChannelID channel) {
-  return channel ? channelOf(channel)->name().c_str() : nullptr;
+  return guarded<const char *>(nullptr, [&]() -> const char * {
+    return channel ? channelOf(channel)->name().c_str() : nullptr;
+  });
 }
 
 LWChanGroupID chanParent(LWChannelID channel) {
-  return channel ? toId(channelOf(channel)->group()) : nullptr;
+  return guarded<LWChanGroupID>(nullptr, [&]() -> LWChanGroupID {
+    return channel ? toId(channelOf(channel)->group()) : nullptr;
+  });
 }
 
 double chanEvaluate(LWChannelID channel, LWTime time) {
-  return channel ? channelOf(channel)->evaluate(time) : 0.0;
+  return guarded<double>(
+      0.0, [&]() -> double { return channel ? channelOf(channel)->evaluate(time) : 0.0; });
 }
 
 // Every channel is backed by its own envelope.
 LWEnvelopeID chanEnvelope(LWChannelID channel) {
-  return channel ? toId(channelOf(channel)) : nullptr;
+  return guarded<LWEnvelopeID>(
+      nullptr, [&]() -> LWEnvelopeID { return channel ? toId(channelOf(channel)) : nullptr; });
 }
 
 LWChannelInfo channelInfo = {chanNextGroup, chanNextChannel, chanName,

@@ -49,7 +49,7 @@ int envSave(LWEnvelopeID env, const LWSaveState *state) {
 
 // Per-ray path: reads the envelope only.
 double envEvaluate(LWEnvelopeID env, LWTime time) {
-  return env ? fromId(env)->evaluate(time) : 0.0;
+  return guarded<double>(0.0, [&]() -> double { return env ? fromId(env)->evaluate(time) : 0.0; });
 }
 
 LWEnvKeyID envCreateKey(LWEnvelopeID env, LWTime time, double value) {
@@ -70,11 +70,15 @@ void envDestroyKey(LWEnvelopeID env, LWEnvKeyID key) {
 }
 
 LWEnvKeyID envFindKey(LWEnvelopeID env, LWTime time) {
-  return env ? reinterpret_cast<LWEnvKeyID>(fromId(env)->findKey(time)) : nullptr;
+  return guarded<LWEnvKeyID>(nullptr, [&]() -> LWEnvKeyID {
+    return env ? reinterpret_cast<LWEnvKeyID>(fromId(env)->findKey(time)) : nullptr;
+  });
 }
 
 LWEnvKeyID envNextKey(LWEnvelopeID env, LWEnvKeyID key) {
-  return env ? reinterpret_cast<LWEnvKeyID>(fromId(env)->nextKey(keyOf(key))) : nullptr;
+  return guarded<LWEnvKeyID>(nullptr, [&]() -> LWEnvKeyID {
+    return env ? reinterpret_cast<LWEnvKeyID>(fromId(env)->nextKey(keyOf(key))) : nullptr;
+  });
 }
 
 // A key belongs to the envelope when the envelope's own walk reaches it.
@@ -85,43 +89,47 @@ bool ownsKey(Envelope *env, EnvelopeKey *key) {
 }
 
 int envKeyGet(LWEnvelopeID env, LWEnvKeyID key, int field, void *value) {
-  if (!env || !key || !value || !ownsKey(fromId(env), keyOf(key))) return 0;
-  const EnvelopeKey &k = *keyOf(key);
-  switch (field) {
-    case LWKEY_VALUE:
-      *static_cast<double *>(value) = k.value;
-      return 1;
-    case LWKEY_TIME:
-      *static_cast<double *>(value) = k.time;
-      return 1;
-    case LWKEY_SHAPE:
-      *static_cast<int *>(value) = k.shape;
-      return 1;
-    default:
-      return 0;
-  }
+  return guarded<int>(0, [&]() -> int {
+    if (!env || !key || !value || !ownsKey(fromId(env), keyOf(key))) return 0;
+    const EnvelopeKey &k = *keyOf(key);
+    switch (field) {
+      case LWKEY_VALUE:
+        *static_cast<double *>(value) = k.value;
+        return 1;
+      case LWKEY_TIME:
+        *static_cast<double *>(value) = k.time;
+        return 1;
+      case LWKEY_SHAPE:
+        *static_cast<int *>(value) = k.shape;
+        return 1;
+      default:
+        return 0;
+    }
+  });
 }
 
 int envKeySet(LWEnvelopeID env, LWEnvKeyID key, int field, void *value) {
-  if (!env || !key || !value || !ownsKey(fromId(env), keyOf(key))) return 0;
-  EnvelopeKey &k = *keyOf(key);
-  switch (field) {
-    case LWKEY_VALUE:
-      k.value = *static_cast<double *>(value);
-      return 1;
-    case LWKEY_TIME:
-      k.time = *static_cast<double *>(value);
-      fromId(env)->sortKeys();
-      return 1;
-    case LWKEY_SHAPE: {
-      int shape = *static_cast<int *>(value);
-      if (shape < LWSHAPE_LINEAR || shape > LWSHAPE_SMOOTH) return 0;
-      k.shape = shape;
-      return 1;
+  return guarded<int>(0, [&]() -> int {
+    if (!env || !key || !value || !ownsKey(fromId(env), keyOf(key))) return 0;
+    EnvelopeKey &k = *keyOf(key);
+    switch (field) {
+      case LWKEY_VALUE:
+        k.value = *static_cast<double *>(value);
+        return 1;
+      case LWKEY_TIME:
+        k.time = *static_cast<double *>(value);
+        fromId(env)->sortKeys();
+        return 1;
+      case LWKEY_SHAPE: {
+        int shape = *static_cast<int *>(value);
+        if (shape < LWSHAPE_LINEAR || shape > LWSHAPE_SMOOTH) return 0;
+        k.shape = shape;
+        return 1;
+      }
+      default:
+        return 0;
     }
-    default:
-      return 0;
-  }
+  });
 }
 
 LWEnvelopeFuncs envelopeFuncs = {

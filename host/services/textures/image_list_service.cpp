@@ -26,12 +26,15 @@ LWImageID imgLoad(const char *filename) {
 }
 
 const char *imgName(LWImageID image) {
-  return image ? fromId(image)->name().c_str() : nullptr;
+  return guarded<const char *>(
+      nullptr, [&]() -> const char * { return image ? fromId(image)->name().c_str() : nullptr; });
 }
 
 const char *imgFilename(LWImageID image, LWFrame) {
-  if (!image || fromId(image)->file().empty()) return nullptr;
-  return fromId(image)->file().c_str();
+  return guarded<const char *>(nullptr, [&]() -> const char * {
+    if (!image || fromId(image)->file().empty()) return nullptr;
+    return fromId(image)->file().c_str();
+  });
 }
 
 int imgIsColor(LWImageID image) {
@@ -42,29 +45,35 @@ int imgIsColor(LWImageID image) {
 void imgNeedAA(LWImageID) {}
 
 void imgSize(LWImageID image, int *width, int *height) {
-  int w = image ? fromId(image)->width() : 0;
-  int h = image ? fromId(image)->height() : 0;
-  if (width) *width = w;
-  if (height) *height = h;
+  guardedVoid([&] {
+    int w = image ? fromId(image)->width() : 0;
+    int h = image ? fromId(image)->height() : 0;
+    if (width) *width = w;
+    if (height) *height = h;
+  });
 }
 
 void imgRGB(LWImageID image, int x, int y, LWDVector rgb) {
-  if (!rgb) return;
-  Vec3 c = image ? fromId(image)->pixel(x, y) : Vec3{};
-  c.store(rgb);
+  guardedVoid([&] {
+    if (!rgb) return;
+    Vec3 c = image ? fromId(image)->pixel(x, y) : Vec3{};
+    c.store(rgb);
+  });
 }
 
 // Per-ray path: reads the immutable pyramid only. The spot is measured in units of the
 // image's larger side, so one pixel of it is 1 / max(width, height).
 void imgRGBSpot(LWImageID image, double x, double y, double spotSize, int blend, LWDVector rgb) {
-  if (!rgb) return;
-  if (!image) {
-    Vec3{}.store(rgb);
-    return;
-  }
-  const Image &img = *fromId(image);
-  double pixels = spotSize * std::max(img.width(), img.height());
-  img.spot(x, y, pixels / img.width(), pixels / img.height(), blend != 0, false).store(rgb);
+  guardedVoid([&] {
+    if (!rgb) return;
+    if (!image) {
+      Vec3{}.store(rgb);
+      return;
+    }
+    const Image &img = *fromId(image);
+    double pixels = spotSize * std::max(img.width(), img.height());
+    img.spot(x, y, pixels / img.width(), pixels / img.height(), blend != 0, false).store(rgb);
+  });
 }
 
 // Removes the image from the list unless a texture layer or a light still shows it.

@@ -67,8 +67,10 @@ void txSave(LWTextureID texture, const LWSaveState *state) {
 
 // Per-ray path: reads the texture only.
 double txEvaluate(LWTextureID texture, LWMicropol *mp, double *value) {
-  if (!texture || !mp) return 0.0;
-  return guarded(0.0, [&] { return fromId(texture)->evaluate(*mp, value); });
+  return guarded<double>(0.0, [&]() -> double {
+    if (!texture || !mp) return 0.0;
+    return guarded(0.0, [&] { return fromId(texture)->evaluate(*mp, value); });
+  });
 }
 
 void txSetEnvGroup(LWTextureID texture, LWChanGroupID group) {
@@ -78,11 +80,15 @@ void txSetEnvGroup(LWTextureID texture, LWChanGroupID group) {
 }
 
 LWTLayerID txFirstLayer(LWTextureID texture) {
-  return texture ? toId(fromId(texture)->nextLayer(nullptr)) : nullptr;
+  return guarded<LWTLayerID>(nullptr, [&]() -> LWTLayerID {
+    return texture ? toId(fromId(texture)->nextLayer(nullptr)) : nullptr;
+  });
 }
 
 LWTLayerID txNextLayer(LWTextureID texture, LWTLayerID layer) {
-  return texture && layer ? toId(fromId(texture)->nextLayer(fromId(layer))) : nullptr;
+  return guarded<LWTLayerID>(nullptr, [&]() -> LWTLayerID {
+    return texture && layer ? toId(fromId(texture)->nextLayer(fromId(layer))) : nullptr;
+  });
 }
 
 LWTLayerID txLayerAdd(LWTextureID texture, int layerType) {
@@ -92,11 +98,12 @@ LWTLayerID txLayerAdd(LWTextureID texture, int layerType) {
 }
 
 int txLayerType(LWTLayerID layer) {
-  return layer ? fromId(layer)->type : -1;
+  return guarded<int>(-1, [&]() -> int { return layer ? fromId(layer)->type : -1; });
 }
 
 LWChanGroupID txLayerEnvGroup(LWTLayerID layer) {
-  return layer ? toId(fromId(layer)->group) : nullptr;
+  return guarded<LWChanGroupID>(
+      nullptr, [&]() -> LWChanGroupID { return layer ? toId(fromId(layer)->group) : nullptr; });
 }
 
 Vec3 readVec3(const void *value) {
@@ -104,59 +111,61 @@ Vec3 readVec3(const void *value) {
 }
 
 int txSetParam(LWTLayerID layer, int tag, void *value) {
-  if (!layer || !value) return 0;
-  return guarded(0, [&] {
-    TextureLayer &l = *fromId(layer);
-    switch (tag) {
-      case LWTXTAG_OPACITY: {
-        double v = *static_cast<double *>(value);
-        if (std::isnan(v)) return 0;
-        l.opacity->clearKeys();
-        l.opacity->addKey(0.0, v);
-        return 1;
+  return guarded<int>(0, [&]() -> int {
+    if (!layer || !value) return 0;
+    return guarded(0, [&] {
+      TextureLayer &l = *fromId(layer);
+      switch (tag) {
+        case LWTXTAG_OPACITY: {
+          double v = *static_cast<double *>(value);
+          if (std::isnan(v)) return 0;
+          l.opacity->clearKeys();
+          l.opacity->addKey(0.0, v);
+          return 1;
+        }
+        case LWTXTAG_BLEND: {
+          int mode = *static_cast<int *>(value);
+          if (mode < LWTXBLEND_NORMAL || mode > LWTXBLEND_MULTIPLY) return 0;
+          l.blend = mode;
+          return 1;
+        }
+        case LWTXTAG_INVERT:
+          l.invert = *static_cast<int *>(value) != 0;
+          return 1;
+        case LWTXTAG_IMAGE:
+          l.image = fromId(*static_cast<LWImageID *>(value));
+          return 1;
+        case LWTXTAG_COLOR:
+          l.color = readVec3(value);
+          return 1;
+        case LWTXTAG_COLOR2:
+          l.color2 = readVec3(value);
+          return 1;
+        case LWTXTAG_VALUE:
+          l.value = *static_cast<double *>(value);
+          return 1;
+        case LWTXTAG_VALUE2:
+          l.value2 = *static_cast<double *>(value);
+          return 1;
+        case LWTXTAG_AXIS: {
+          int axis = *static_cast<int *>(value);
+          if (axis < 0 || axis > 2) return 0;
+          l.axis = axis;
+          return 1;
+        }
+        case LWTXTAG_CENTER:
+          l.center = readVec3(value);
+          return 1;
+        case LWTXTAG_SIZE:
+          l.size = readVec3(value);
+          return 1;
+        case LWTXTAG_ROTATION:
+          l.setRotation(readVec3(value));
+          return 1;
+        default:
+          return 0;
       }
-      case LWTXTAG_BLEND: {
-        int mode = *static_cast<int *>(value);
-        if (mode < LWTXBLEND_NORMAL || mode > LWTXBLEND_MULTIPLY) return 0;
-        l.blend = mode;
-        return 1;
-      }
-      case LWTXTAG_INVERT:
-        l.invert = *static_cast<int *>(value) != 0;
-        return 1;
-      case LWTXTAG_IMAGE:
-        l.image = fromId(*static_cast<LWImageID *>(value));
-        return 1;
-      case LWTXTAG_COLOR:
-        l.color = readVec3(value);
-        return 1;
-      case LWTXTAG_COLOR2:
-        l.color2 = readVec3(value);
-        return 1;
-      case LWTXTAG_VALUE:
-        l.value = *static_cast<double *>(value);
-        return 1;
-      case LWTXTAG_VALUE2:
-        l.value2 = *static_cast<double *>(value);
-        return 1;
-      case LWTXTAG_AXIS: {
-        int axis = *static_cast<int *>(value);
-        if (axis < 0 || axis > 2) return 0;
-        l.axis = axis;
-        return 1;
-      }
-      case LWTXTAG_CENTER:
-        l.center = readVec3(value);
-        return 1;
-      case LWTXTAG_SIZE:
-        l.size = readVec3(value);
-        return 1;
-      case LWTXTAG_ROTATION:
-        l.setRotation(readVec3(value));
-        return 1;
-      default:
-        return 0;
-    }
+    });
   });
 }
 
@@ -165,48 +174,50 @@ void writeVec3(Vec3 v, void *value) {
 }
 
 int txGetParam(LWTLayerID layer, int tag, void *value) {
-  if (!layer || !value) return 0;
-  const TextureLayer &l = *fromId(layer);
-  switch (tag) {
-    case LWTXTAG_OPACITY:
-      *static_cast<double *>(value) = l.opacity->evaluate(l.owner->time());
-      return 1;
-    case LWTXTAG_BLEND:
-      *static_cast<int *>(value) = l.blend;
-      return 1;
-    case LWTXTAG_INVERT:
-      *static_cast<int *>(value) = l.invert ? 1 : 0;
-      return 1;
-    case LWTXTAG_IMAGE:
-      *static_cast<LWImageID *>(value) = toId(l.image);
-      return 1;
-    case LWTXTAG_COLOR:
-      writeVec3(l.color, value);
-      return 1;
-    case LWTXTAG_COLOR2:
-      writeVec3(l.color2, value);
-      return 1;
-    case LWTXTAG_VALUE:
-      *static_cast<double *>(value) = l.value;
-      return 1;
-    case LWTXTAG_VALUE2:
-      *static_cast<double *>(value) = l.value2;
-      return 1;
-    case LWTXTAG_AXIS:
-      *static_cast<int *>(value) = l.axis;
-      return 1;
-    case LWTXTAG_CENTER:
-      writeVec3(l.center, value);
-      return 1;
-    case LWTXTAG_SIZE:
-      writeVec3(l.size, value);
-      return 1;
-    case LWTXTAG_ROTATION:
-      writeVec3(l.rotation, value);
-      return 1;
-    default:
-      return 0;
-  }
+  return guarded<int>(0, [&]() -> int {
+    if (!layer || !value) return 0;
+    const TextureLayer &l = *fromId(layer);
+    switch (tag) {
+      case LWTXTAG_OPACITY:
+        *static_cast<double *>(value) = l.opacity->evaluate(l.owner->time());
+        return 1;
+      case LWTXTAG_BLEND:
+        *static_cast<int *>(value) = l.blend;
+        return 1;
+      case LWTXTAG_INVERT:
+        *static_cast<int *>(value) = l.invert ? 1 : 0;
+        return 1;
+      case LWTXTAG_IMAGE:
+        *static_cast<LWImageID *>(value) = toId(l.image);
+        return 1;
+      case LWTXTAG_COLOR:
+        writeVec3(l.color, value);
+        return 1;
+      case LWTXTAG_COLOR2:
+        writeVec3(l.color2, value);
+        return 1;
+      case LWTXTAG_VALUE:
+        *static_cast<double *>(value) = l.value;
+        return 1;
+      case LWTXTAG_VALUE2:
+        *static_cast<double *>(value) = l.value2;
+        return 1;
+      case LWTXTAG_AXIS:
+        *static_cast<int *>(value) = l.axis;
+        return 1;
+      case LWTXTAG_CENTER:
+        writeVec3(l.center, value);
+        return 1;
+      case LWTXTAG_SIZE:
+        writeVec3(l.size, value);
+        return 1;
+      case LWTXTAG_ROTATION:
+        writeVec3(l.rotation, value);
+        return 1;
+      default:
+        return 0;
+    }
+  });
 }
 
 LWTextureFuncs textureFuncs = {

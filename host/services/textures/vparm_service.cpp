@@ -45,24 +45,28 @@ LWError vpSave(LWVParmID parm, const LWSaveState *state) {
 
 // Per-ray path: reads the parameter, its envelopes and its texture only.
 double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
-  if (!parm) return 0.0;
-  return guarded(0.0, [&] {
-    double v[3] = {0, 0, 0};
-    fromId(parm)->value(time, mp, v);
-    if (result)
-      for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
-    return v[0];
+  return guarded<double>(0.0, [&]() -> double {
+    if (!parm) return 0.0;
+    return guarded(0.0, [&] {
+      double v[3] = {0, 0, 0};
+      fromId(parm)->value(time, mp, v);
+      if (result)
+        for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
+      return v[0];
+    });
   });
 }
 
 int vpSetVal(LWVParmID parm, const double *value) {
-  if (!parm || !value) return 0;
-  fromId(parm)->setStatic(value);
-  return 1;
+  return guarded<int>(0, [&]() -> int {
+    if (!parm || !value) return 0;
+    fromId(parm)->setStatic(value);
+    return 1;
+  });
 }
 
 int vpGetState(LWVParmID parm) {
-  return parm ? fromId(parm)->state() : 0;
+  return guarded<int>(0, [&]() -> int { return parm ? fromId(parm)->state() : 0; });
 }
 
 void vpSetState(LWVParmID parm, int state) {
@@ -72,28 +76,33 @@ void vpSetState(LWVParmID parm, int state) {
 }
 
 void vpGetEnv(LWVParmID parm, LWEnvelopeID envelopes[3]) {
-  if (!envelopes) return;
-  for (int c = 0; c < 3; ++c) envelopes[c] = parm ? toId(fromId(parm)->envelope(c)) : nullptr;
+  guardedVoid([&] {
+    if (!envelopes) return;
+    for (int c = 0; c < 3; ++c) envelopes[c] = parm ? toId(fromId(parm)->envelope(c)) : nullptr;
+  });
 }
 
 LWTextureID vpGetTex(LWVParmID parm) {
-  return parm ? toId(fromId(parm)->texture()) : nullptr;
+  return guarded<LWTextureID>(
+      nullptr, [&]() -> LWTextureID { return parm ? toId(fromId(parm)->texture()) : nullptr; });
 }
 
 // Per-ray path: clears the record; a scene that names a shading object puts it in objID.
 // The object search compares names only and allocates nothing.
 void vpInitMP(LWMicropol *mp) {
-  if (!mp) return;
-  std::memset(mp, 0, sizeof *mp);
-  Host *host = Host::current();
-  if (!host) return;
-  const Scene &scene = host->scene();
-  if (scene.shadingObject.empty()) return;
-  for (size_t i = 0; i < scene.objects.size(); ++i)
-    if (scene.objects[i].name == scene.shadingObject) {
-      mp->objID = objectId(i);
-      return;
-    }
+  guardedVoid([&] {
+    if (!mp) return;
+    std::memset(mp, 0, sizeof *mp);
+    Host *host = Host::current();
+    if (!host) return;
+    const Scene &scene = host->scene();
+    if (scene.shadingObject.empty()) return;
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+      if (scene.objects[i].name == scene.shadingObject) {
+        mp->objID = objectId(i);
+        return;
+      }
+  });
 }
 
 int vpCopy(LWVParmID to, LWVParmID from) {
