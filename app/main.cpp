@@ -2,9 +2,12 @@
 #include <exception>
 
 #include "commands.h"
+#include "host/output/temporary_file.h"
 
 int main(int argc, char **argv) {
   using namespace horizel::app;
+  // First of all, so that an interrupt at any later moment removes what is being written.
+  horizel::host::installInterruptCleanup();
   CLI::App app{"Horizel: an infinite ground plane module and the renderer that hosts it"};
   app.require_subcommand(1);
   CommandRunner run;

@@ -106,8 +106,11 @@ int runRender(const RenderArgs &args) {
   if (scene.render.width <= 0 || scene.render.height <= 0 || scene.render.samples <= 0 ||
       scene.render.threads < 0)
     return fail("width, height and samples must be positive, threads not negative");
-  if (!isKnownPictureFormat(args.output))
-    return fail(args.output + ": unknown picture format (use .png, .exr or .pfm)");
+  try {
+    checkOutputPath(args.output);
+  } catch (const OutputPathError &e) {
+    return fail(e.what());
+  }
   int first = 0, last = 0;
   bool range = !args.frames.empty();
   if (range && !parseFrames(args.frames, first, last))
@@ -124,7 +127,13 @@ int runRender(const RenderArgs &args) {
     int frame = range ? f : int(std::lround(time * scene.render.fps));
     std::string label = range ? "frame " + std::to_string(f) : "rendering";
     Picture picture = session->render(frame, time, [&](double d) { bar.update(d, label); });
-    writePicture(picture, range ? numberedPath(args.output, f) : args.output);
+    try {
+      writePicture(picture, range ? numberedPath(args.output, f) : args.output);
+    } catch (const std::runtime_error &e) {
+      bar.finish();
+      std::fprintf(stderr, "horizel: %s\n", e.what());
+      return 1;
+    }
     seconds += session->lastStats().seconds;
     rays += session->lastStats().rays;
   }

@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   libembree-dev libopenimageio-dev openimageio-tools nlohmann-json3-dev libcli11-dev
   libtbb-dev libtinyobjloader-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libpng-dev libopenexr-dev
 )
 
 missing=()

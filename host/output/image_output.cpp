@@ -1,83 +1,38 @@
 #include "host/output/image_output.h"
 
-#include <OpenImageIO/imageio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
+#include <system_error>
+
+#include "host/output/exr_file.h"
+#include "host/output/pfm_file.h"
+#include "host/output/png_file.h"
+#include "host/output/temporary_file.h"
 
 namespace horizel::host {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 std::string extensionOf(const std::string &path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = fs::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
-double srgbDecode(double v) {
-  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-// PFM: a text header, then little-endian floats, rows from the bottom up.
-void writePfm(const Picture &image, const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error(path + ": cannot open for writing");
-  std::fprintf(f, "PF\n%d %d\n-1.0\n", image.width, image.height);
-  bool ok = true;
-  for (int y = image.height - 1; y >= 0 && ok; --y) {
-    const float *row = &image.pixels[size_t(y) * image.width * 3];
-    ok = std::fwrite(row, sizeof(float), size_t(image.width) * 3, f) == size_t(image.width) * 3;
-  }
-  if (std::fclose(f) != 0 || !ok) throw std::runtime_error(path + ": write failed");
-}
-
-Picture readPfm(const std::string &path) {
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error(path + ": cannot open");
-  char magic[3] = {0, 0, 0};
-  int w = 0, h = 0;
-  double scale = 0;
-  if (std::fscanf(f, "%2s %d %d %lf", magic, &w, &h, &scale) != 4 || std::string(magic) != "PF" ||
-      w <= 0 || h <= 0 || scale >= 0) {
-    std::fclose(f);
-    throw std::runtime_error(path + ": not a little-endian colour PFM file");
-  }
-  std::fgetc(f);
-  Picture image(w, h);
-  bool ok = true;
-  for (int y = h - 1; y >= 0 && ok; --y)
-    ok = std::fread(&image.pixels[size_t(y) * w * 3], sizeof(float), size_t(w) * 3, f) ==
-         size_t(w) * 3;
-  std::fclose(f);
-  if (!ok) throw std::runtime_error(path + ": file is truncated");
-  return image;
-}
-
-void writeWithOiio(const Picture &image, const std::string &path, const std::string &formatExt) {
-  auto out = OIIO::ImageOutput::create(formatExt.substr(1));
-  if (!out) throw std::runtime_error(path + ": no writer for " + formatExt);
-  bool png = formatExt == ".png";
-  OIIO::ImageSpec spec(image.width, image.height, 3,
-                       png ? OIIO::TypeDesc::UINT8 : OIIO::TypeDesc::FLOAT);
-  if (!out->open(path, spec)) throw std::runtime_error(path + ": " + out->geterror());
-  bool ok;
-  if (png) {
-    std::vector<unsigned char> bytes(image.pixels.size());
-    for (size_t i = 0; i < bytes.size(); ++i)
-      bytes[i] = static_cast<unsigned char>(std::lround(srgbEncode(image.pixels[i]) * 255.0));
-    ok = out->write_image(OIIO::TypeDesc::UINT8, bytes.data());
-  } else {
-    ok = out->write_image(OIIO::TypeDesc::FLOAT, image.pixels.data());
-  }
-  ok = ok && out->close();
-  if (!ok) throw std::runtime_error(path + ": " + out->geterror());
+// Where the bytes of `path` land: the file a symbolic link points to, or `path` itself.
+fs::path writtenPath(const std::string &path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path, ec))) return fs::path(path);
+  fs::path resolved = fs::weakly_canonical(path, ec);
+  if (ec) throw OutputPathError(path + ": cannot follow the link: " + ec.message());
+  return resolved;
 }
 
 }  // namespace
@@ -88,56 +43,76 @@ double srgbEncode(double v) {
   return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
 }
 
+double srgbDecode(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
 bool isKnownPictureFormat(const std::string &path) {
   std::string ext = extensionOf(path);
   return ext == ".png" || ext == ".exr" || ext == ".pfm";
 }
 
-void writePicture(const Picture &image, const std::string &path) {
+bool pictureFormatHoldsAlpha(const std::string &path) {
   std::string ext = extensionOf(path);
+  return ext == ".png" || ext == ".exr";
+}
+
+void checkOutputPath(const std::string &path, bool withAlpha) {
   if (!isKnownPictureFormat(path))
-    throw std::runtime_error(path + ": unknown picture format (use .png, .exr or .pfm)");
-  std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".tmp" + std::to_string(::getpid());
+    throw OutputPathError(path + ": unknown picture format (use .png, .exr or .pfm)");
+  if (withAlpha && !pictureFormatHoldsAlpha(path))
+    throw OutputPathError(path + ": a " + extensionOf(path) +
+                          " file holds no alpha (use .png or .exr)");
+  const fs::path target = writtenPath(path);
+  std::error_code ec;
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw OutputPathError(
+        path + (fs::is_directory(status) ? ": is a directory" : ": is not a regular file"));
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir, ec))
+    throw OutputPathError(path + ": the folder " + dir.string() + " does not exist");
+  if (::access(dir.c_str(), W_OK) != 0)
+    throw OutputPathError(path + ": the folder " + dir.string() + " cannot be written");
+}
+
+void writePicture(const Picture &picture, const std::string &path) {
+  checkOutputPath(path, false);
+  const std::string ext = extensionOf(path);
+  TemporaryFile temp(writtenPath(path).string());
   try {
-    if (ext == ".pfm")
-      writePfm(image, temp.string());
+    if (ext == ".png")
+      writePng(picture, temp.path());
+    else if (ext == ".exr")
+      writeExr(picture, temp.path());
     else
-      writeWithOiio(image, temp.string(), ext);
-    std::filesystem::rename(temp, target);
-  } catch (...) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    throw;
+      writePfm(picture, temp.path());
+    temp.commit();
+  } catch (const std::exception &e) {
+    throw std::runtime_error(path + ": " + e.what());
   }
 }
 
-Picture readPicture(const std::string &path) {
-  if (extensionOf(path) == ".pfm") return readPfm(path);
-  auto in = OIIO::ImageInput::open(path);
-  if (!in) throw std::runtime_error(path + ": " + OIIO::geterror());
-  const OIIO::ImageSpec &spec = in->spec();
-  int channels = spec.nchannels;
-  std::vector<float> raw(size_t(spec.width) * spec.height * channels);
-  if (!in->read_image(0, 0, 0, channels, OIIO::TypeDesc::FLOAT, raw.data()))
-    throw std::runtime_error(path + ": " + in->geterror());
-  bool encoded = spec.format == OIIO::TypeDesc::UINT8;
-  Picture image(spec.width, spec.height);
-  for (size_t p = 0; p < size_t(spec.width) * spec.height; ++p)
-    for (int c = 0; c < 3; ++c) {
-      float v = raw[p * channels + std::min(c, channels - 1)];
-      image.pixels[p * 3 + c] = encoded ? float(srgbDecode(v)) : v;
-    }
-  return image;
+Picture readPicture(const std::string &path, uint64_t maxPixels) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) throw std::runtime_error(path + ": no such file");
+  if (!fs::is_regular_file(status)) throw std::runtime_error(path + ": not a regular file");
+  try {
+    const std::string ext = extensionOf(path);
+    if (ext == ".exr") return readExr(path, maxPixels);
+    if (ext == ".pfm") return readPfm(path, maxPixels);
+    return readPng(path, maxPixels);
+  } catch (const std::exception &e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
 }
 
 std::string numberedPath(const std::string &pattern, int frame) {
-  std::filesystem::path p(pattern);
+  fs::path p(pattern);
   char number[32];
   std::snprintf(number, sizeof number, "_%04d", frame);
-  std::filesystem::path out =
-      p.parent_path() / (p.stem().string() + number + p.extension().string());
+  fs::path out = p.parent_path() / (p.stem().string() + number + p.extension().string());
   return out.string();
 }
 

@@ -1,46 +1,45 @@
-// A floating-point RGB picture and the files it is written to. The file type follows the
-// extension: .png is 8-bit sRGB-encoded, .exr and .pfm hold the linear values as they are.
+// Pictures in files. The file type follows the extension: .png is 8-bit sRGB-encoded (RGBA
+// with straight alpha when the picture has alpha), .exr holds linear floats (RGBA
+// premultiplied, and the piece of the frame a picture holds), .pfm linear colour only.
 #pragma once
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
-#include "host/scene/vec3.h"
+#include "host/output/picture.h"
 
 namespace horizel::host {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<float> pixels;  // RGB, row by row from the top left
+// The most pixels a picture file may claim before it is refused unread (16k × 16k).
+constexpr uint64_t kMaxPicturePixels = uint64_t(16384) * 16384;
 
-  Picture() = default;
-  Picture(int w, int h) : width(w), height(h), pixels(size_t(w) * size_t(h) * 3, 0.0f) {}
-  Vec3 at(int x, int y) const {
-    const float *p = &pixels[(size_t(y) * width + x) * 3];
-    return {p[0], p[1], p[2]};
-  }
-  void set(int x, int y, Vec3 c) {
-    float *p = &pixels[(size_t(y) * width + x) * 3];
-    p[0] = float(c.x);
-    p[1] = float(c.y);
-    p[2] = float(c.z);
-  }
+// A picture that cannot be written where the user asked; the message names the user's path.
+class OutputPathError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
-
-// The sRGB encoding of a linear value, clamped to 0..1.
-double srgbEncode(double linear);
 
 // True when the extension of `path` names a format writePicture knows.
 bool isKnownPictureFormat(const std::string &path);
+// True when the format of `path` can hold alpha.
+bool pictureFormatHoldsAlpha(const std::string &path);
 
-// Writes the picture to `path`, by way of a temporary file beside it that is renamed into
-// place, so that a failed write never leaves a partial file. Throws std::runtime_error with
-// the path in the message.
-void writePicture(const Picture &image, const std::string &path);
+// Checks, before any work is done, that a picture can be written at `path`: a known format
+// (one that holds alpha when `withAlpha`), an existing folder that may be written, and
+// nothing but a regular file in the way. Symbolic links are followed: the picture replaces
+// the file a link points to and the link stays. Throws OutputPathError.
+void checkOutputPath(const std::string &path, bool withAlpha = false);
 
-// Reads a picture that writePicture wrote (PNG values are decoded back to linear). Throws
-// std::runtime_error when the file cannot be read.
-Picture readPicture(const std::string &path);
+// Writes the picture to `path` by way of a temporary file beside it that is renamed into
+// place, so that a failed or interrupted write never leaves a partial file or harms the
+// previous one. Throws std::runtime_error naming `path` and the reason.
+void writePicture(const Picture &picture, const std::string &path);
+
+// Reads a picture file (PNG values are decoded back to linear). Files claiming more than
+// `maxPixels` pixels are refused before their pixels are read. Throws std::runtime_error
+// naming `path` and the reason.
+Picture readPicture(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
 
 // `pattern` with the frame number inserted before the extension: "out.png", 7 -> "out_0007.png".
 std::string numberedPath(const std::string &pattern, int frame);

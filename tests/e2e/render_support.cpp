@@ -68,8 +68,7 @@ namespace {
 host::Picture quantised(const host::Picture &p) {
   host::Picture q = p;
   for (float &v : q.pixels) {
-    double e = std::round(host::srgbEncode(v) * 255.0) / 255.0;
-    v = float(e <= 0.04045 ? e / 12.92 : std::pow((e + 0.055) / 1.055, 2.4));
+    v = float(host::srgbDecode(std::round(host::srgbEncode(v) * 255.0) / 255.0));
   }
   return q;
 }

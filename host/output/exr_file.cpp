@@ -1,0 +1,86 @@
+#include "host/output/exr_file.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <ImfOutputFile.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace horizel::host {
+
+namespace {
+
+// A slice of `values` (one float per pixel per channel, `stride` channels) laid over the
+// data window `rect`.
+Imf::Slice sliceOf(float *values, int channel, int stride, const PixelRect &rect) {
+  const size_t xStride = sizeof(float) * size_t(stride);
+  const size_t yStride = xStride * size_t(rect.width());
+  return Imf::Slice::Make(Imf::FLOAT, values + channel,
+                          Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}), xStride,
+                          yStride);
+}
+
+}  // namespace
+
+void writeExr(const Picture &picture, const std::string &path) {
+  const PixelRect rect = picture.region();
+  Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
+                     Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));
+  const char *names[3] = {"R", "G", "B"};
+  for (const char *name : names) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+  if (picture.hasAlpha()) header.channels().insert("A", Imf::Channel(Imf::FLOAT));
+  Imf::FrameBuffer frame;
+  auto *rgb = const_cast<float *>(picture.pixels.data());
+  for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(rgb, c, 3, rect));
+  if (picture.hasAlpha())
+    frame.insert("A", sliceOf(const_cast<float *>(picture.alpha.data()), 0, 1, rect));
+  try {
+    Imf::OutputFile file(path.c_str(), header);
+    file.setFrameBuffer(frame);
+    file.writePixels(picture.height);
+  } catch (const std::exception &e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+Picture readExr(const std::string &path, uint64_t maxPixels) {
+  try {
+    Imf::InputFile file(path.c_str());
+    const Imath::Box2i data = file.header().dataWindow();
+    const Imath::Box2i display = file.header().displayWindow();
+    const int64_t width = int64_t(data.max.x) - data.min.x + 1;
+    const int64_t height = int64_t(data.max.y) - data.min.y + 1;
+    const int64_t frameWidth = int64_t(display.max.x) - display.min.x + 1;
+    const int64_t frameHeight = int64_t(display.max.y) - display.min.y + 1;
+    if (width <= 0 || height <= 0 || frameWidth <= 0 || frameHeight <= 0)
+      throw std::runtime_error("the EXR has an empty data or display window");
+    if (uint64_t(width) * uint64_t(height) > maxPixels ||
+        uint64_t(frameWidth) * uint64_t(frameHeight) > maxPixels)
+      throw std::runtime_error("the EXR claims " + std::to_string(frameWidth) + "x" +
+                               std::to_string(frameHeight) + " pixels, more than the limit of " +
+                               std::to_string(maxPixels));
+    const bool alpha = file.header().channels().findChannel("A") != nullptr;
+    Picture picture(static_cast<int>(width), static_cast<int>(height), alpha);
+    picture.frameWidth = int(frameWidth);
+    picture.frameHeight = int(frameHeight);
+    picture.originX = data.min.x - display.min.x;
+    picture.originY = data.min.y - display.min.y;
+    const PixelRect rect{data.min.x, data.min.y, data.max.x + 1, data.max.y + 1};
+    Imf::FrameBuffer frame;
+    const char *names[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(picture.pixels.data(), c, 3, rect));
+    if (alpha) frame.insert("A", sliceOf(picture.alpha.data(), 0, 1, rect));
+    file.setFrameBuffer(frame);
+    file.readPixels(data.min.y, data.max.y);
+    return picture;
+  } catch (const std::runtime_error &) {
+    throw;
+  } catch (const std::exception &e) {
+    throw std::runtime_error(e.what());
+  }
+}
+
+}  // namespace horizel::host

@@ -1,0 +1,20 @@
+// OpenEXR files through OpenEXR: linear float RGB, or RGBA with premultiplied alpha as EXR
+// expects. A picture of a piece of a frame keeps its place: the data window is the piece,
+// the display window the whole frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/output/picture.h"
+
+namespace horizel::host {
+
+// Writes the picture to `path`. Throws std::runtime_error with the reason (not the path).
+void writeExr(const Picture &picture, const std::string &path);
+
+// Reads the data window of an EXR of at most `maxPixels` pixels (R, G, B and A when
+// present; missing colour channels read 0). Throws std::runtime_error with the reason.
+Picture readExr(const std::string &path, uint64_t maxPixels);
+
+}  // namespace horizel::host

@@ -1,0 +1,18 @@
+// PFM files: a text header, then little-endian floats, rows from the bottom up. Colour only:
+// the format has no alpha channel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/output/picture.h"
+
+namespace horizel::host {
+
+// Writes the picture's colour to `path`. Throws std::runtime_error with the reason.
+void writePfm(const Picture &picture, const std::string &path);
+
+// Reads a colour PFM of at most `maxPixels` pixels. Throws std::runtime_error with the reason.
+Picture readPfm(const std::string &path, uint64_t maxPixels);
+
+}  // namespace horizel::host

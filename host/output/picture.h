@@ -1,0 +1,66 @@
+// A floating-point picture: linear RGB, with coverage (alpha) when a render asks for it.
+// Colours are premultiplied by coverage, as compositing produces them. A picture may hold
+// a rectangle of a larger frame (a piece of a frame rendered on its own).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "host/scene/vec3.h"
+
+namespace horizel::host {
+
+// A rectangle of pixels: x0 and y0 included, x1 and y1 excluded.
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  int width() const { return x1 - x0; }
+  int height() const { return y1 - y0; }
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+  bool operator==(const PixelRect &) const = default;
+};
+
+struct Picture {
+  int width = 0, height = 0;  // of the pixels held
+  std::vector<float> pixels;  // RGB, row by row from the top left
+  std::vector<float> alpha;   // one value per pixel; empty when the picture has no alpha
+  // The whole frame the pixels belong to, and where they lie in it.
+  int frameWidth = 0, frameHeight = 0;
+  int originX = 0, originY = 0;
+
+  Picture() = default;
+  Picture(int w, int h, bool withAlpha = false)
+      : width(w),
+        height(h),
+        pixels(size_t(w) * size_t(h) * 3, 0.0f),
+        alpha(withAlpha ? size_t(w) * size_t(h) : 0, 0.0f),
+        frameWidth(w),
+        frameHeight(h) {}
+
+  bool hasAlpha() const { return !alpha.empty(); }
+  // The pixels held, in frame coordinates.
+  PixelRect region() const { return {originX, originY, originX + width, originY + height}; }
+  bool isWholeFrame() const {
+    return originX == 0 && originY == 0 && width == frameWidth && height == frameHeight;
+  }
+
+  Vec3 at(int x, int y) const {
+    const float *p = &pixels[(size_t(y) * width + x) * 3];
+    return {p[0], p[1], p[2]};
+  }
+  void set(int x, int y, Vec3 c) {
+    float *p = &pixels[(size_t(y) * width + x) * 3];
+    p[0] = float(c.x);
+    p[1] = float(c.y);
+    p[2] = float(c.z);
+  }
+  float alphaAt(int x, int y) const { return hasAlpha() ? alpha[size_t(y) * width + x] : 1.0f; }
+  void setAlpha(int x, int y, double a) {
+    if (hasAlpha()) alpha[size_t(y) * width + x] = float(a);
+  }
+};
+
+// The sRGB encoding of a linear value, clamped to 0..1, and its inverse.
+double srgbEncode(double linear);
+double srgbDecode(double encoded);
+
+}  // namespace horizel::host

@@ -1,0 +1,174 @@
+// Picture files: every format round-trips what it can hold, pieces of a frame keep their
+// place, and a write never leaves a partial or temporary file where the user looks.
+#include "host/output/image_output.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace horizel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PictureFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_picture_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+  // Files in the folder other than `keep`.
+  std::vector<std::string> othersThan(const std::string &keep) const {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.path().filename() != keep) names.push_back(e.path().filename().string());
+    return names;
+  }
+  fs::path dir_;
+};
+
+// A 5×3 picture with values across the range, and coverage from 0 to 1 when asked for.
+Picture sample(bool withAlpha) {
+  Picture p(5, 3, withAlpha);
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      double a = withAlpha ? (x + y * p.width) / 14.0 : 1.0;
+      p.set(x, y, Vec3{0.1 * x, 0.3 * y, 0.9} * a);
+      p.setAlpha(x, y, a);
+    }
+  return p;
+}
+
+TEST_F(PictureFiles, EachFormatRoundTripsWhatItHolds) {
+  struct Case {
+    const char *name;
+    bool alpha;
+    double tolerance;  // 8-bit sRGB steps for PNG, exact for float formats
+  };
+  const Case cases[] = {{"rgb.png", false, 0.01},
+                        {"rgba.png", true, 0.01},
+                        {"rgb.exr", false, 0},
+                        {"rgba.exr", true, 0},
+                        {"rgb.pfm", false, 0}};
+  for (const Case &c : cases) {
+    Picture written = sample(c.alpha);
+    writePicture(written, at(c.name));
+    Picture read = readPicture(at(c.name));
+    ASSERT_EQ(read.width, written.width) << c.name;
+    ASSERT_EQ(read.height, written.height) << c.name;
+    ASSERT_EQ(read.hasAlpha(), c.alpha) << c.name;
+    for (size_t i = 0; i < written.pixels.size(); ++i)
+      EXPECT_NEAR(read.pixels[i], written.pixels[i], c.tolerance) << c.name << " value " << i;
+    for (size_t i = 0; i < written.alpha.size(); ++i)
+      EXPECT_NEAR(read.alpha[i], written.alpha[i], c.tolerance) << c.name << " alpha " << i;
+  }
+}
+
+TEST_F(PictureFiles, PngKeepsColourApartFromCoverage) {
+  // Premultiplied 0.25 at coverage 0.5 is a straight 0.5 in the file.
+  Picture p(1, 1, true);
+  p.set(0, 0, Vec3{0.25, 0.25, 0.25});
+  p.setAlpha(0, 0, 0.5);
+  writePicture(p, at("half.png"));
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, at("half.png").c_str()));
+  image.format = PNG_FORMAT_RGBA;
+  uint8_t rgba[4] = {};
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba, 0, nullptr));
+  EXPECT_EQ(rgba[0], std::lround(srgbEncode(0.5) * 255));
+  EXPECT_EQ(rgba[3], 128);
+}
+
+TEST_F(PictureFiles, ExrPieceKeepsItsPlaceInTheFrame) {
+  Picture piece = sample(true);
+  piece.frameWidth = 10;
+  piece.frameHeight = 8;
+  piece.originX = 3;
+  piece.originY = 4;
+  writePicture(piece, at("piece.exr"));
+  Picture read = readPicture(at("piece.exr"));
+  EXPECT_EQ(read.frameWidth, 10);
+  EXPECT_EQ(read.frameHeight, 8);
+  EXPECT_EQ(read.region(), (PixelRect{3, 4, 8, 7}));
+  EXPECT_EQ(read.pixels, piece.pixels);
+  EXPECT_EQ(read.alpha, piece.alpha);
+}
+
+TEST_F(PictureFiles, OutputPathsAreCheckedBeforeAnyWork) {
+  fs::create_directories(dir_ / "folder");
+  fs::create_symlink("/dev/null", dir_ / "device.png");
+  struct Case {
+    std::string path;
+    bool alpha;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {at("nodir/x.png"), false, "does not exist"},
+      {at("folder"), false, "unknown picture format"},
+      {at("x.tga"), false, "unknown picture format"},
+      {at("x.pfm"), true, "holds no alpha"},
+      {at("device.png"), false, "not a regular file"},
+  };
+  for (const Case &c : cases) {
+    try {
+      checkOutputPath(c.path, c.alpha);
+      ADD_FAILURE() << c.path << " was accepted";
+    } catch (const OutputPathError &e) {
+      EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+  fs::create_directories(dir_ / "d.png");
+  EXPECT_THROW(checkOutputPath(at("d.png")), OutputPathError);
+  EXPECT_NO_THROW(checkOutputPath(at("fine.exr"), true));
+}
+
+TEST_F(PictureFiles, LinksAreFollowedAndStay) {
+  fs::create_directories(dir_ / "real");
+  writePicture(sample(false), at("real/x.pfm"));
+  fs::create_symlink(dir_ / "real/x.pfm", dir_ / "link.pfm");
+  Picture changed = sample(false);
+  changed.set(0, 0, Vec3{7, 7, 7});
+  writePicture(changed, at("link.pfm"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.pfm"));
+  EXPECT_EQ(readPicture(at("real/x.pfm")).at(0, 0).x, 7);
+}
+
+TEST_F(PictureFiles, TemporaryFilesOfDeadWritersAreRemovedByTheNextWrite) {
+  // A 9-digit process number above any the kernel hands out stands for a killed writer.
+  std::ofstream(at("x.exr.tmp999999999")) << "partial";
+  std::ofstream(at("x.exr.tmpabc")) << "not ours";
+  writePicture(sample(false), at("x.exr"));
+  std::vector<std::string> left = othersThan("x.exr");
+  EXPECT_EQ(left, std::vector<std::string>{"x.exr.tmpabc"});
+}
+
+TEST_F(PictureFiles, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
+  writePicture(sample(false), at("keep.exr"));
+  Picture huge(1, 1);
+  huge.frameWidth = 0;  // an empty display window cannot be written
+  EXPECT_THROW(writePicture(huge, at("keep.exr")), std::runtime_error);
+  EXPECT_EQ(readPicture(at("keep.exr")).pixels, sample(false).pixels);
+  EXPECT_TRUE(othersThan("keep.exr").empty());
+}
+
+TEST_F(PictureFiles, ClaimedSizesBeyondTheLimitAreRefusedUnread) {
+  Picture p(300, 200);
+  for (const char *name : {"big.png", "big.exr", "big.pfm"}) {
+    writePicture(p, at(name));
+    EXPECT_THROW(readPicture(at(name), 300 * 200 - 1), std::runtime_error) << name;
+    EXPECT_NO_THROW(readPicture(at(name), 300 * 200)) << name;
+  }
+  EXPECT_THROW(readPicture(dir_.string()), std::runtime_error);
+  EXPECT_THROW(readPicture(at("missing.png")), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace horizel::host
