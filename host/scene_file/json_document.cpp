@@ -185,6 +185,7 @@ class DocumentBuilder {
     return path;
   }
 
+  // The parser tells no positions, so a key's start is found back from its closing quote.
   size_t openingQuoteBefore(size_t closing) const {
     for (size_t i = closing; i-- > 0;) {
       if (text_[i] != '"') continue;
