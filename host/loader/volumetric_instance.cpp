@@ -59,14 +59,8 @@ void VolumetricInstance::applySettings(const nlohmann::json &settings, const std
 }
 
 void VolumetricInstance::configure(const Volumetric &volumetric, const std::string &keyPath) {
-  if (!volumetric.settingsJson.empty()) {
-    nlohmann::json settings;
-    try {
-      settings = nlohmann::json::parse(volumetric.settingsJson);
-    } catch (const nlohmann::json::exception &e) {
-      throw SceneError(keyPath + ".settings", std::string("not JSON: ") + e.what());
-    }
-    applySettings(settings, keyPath + ".settings");
+  if (!volumetric.settings.is_null()) {
+    applySettings(volumetric.settings, keyPath + ".settings");
   } else if (!volumetric.dataText.empty()) {
     try {
       load(volumetric.dataText, IoEncoding::Text);

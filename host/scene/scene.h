@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,8 +112,8 @@ enum class RadiosityMode { Off, Backdrop };
 
 struct Volumetric {
   std::string server = "Vethra_Horizel";
-  std::string settingsJson;  // the scene file's "settings" object, as JSON text
-  std::string dataText;      // or the module's own saved stream, text encoding
+  nlohmann::json settings;  // the scene file's "settings" object; null when not given
+  std::string dataText;     // or the module's own saved stream, text encoding
 };
 
 struct Scene {

@@ -1,5 +1,5 @@
-// An error in a scene description, named by the key path at fault ("objects[2].radius").
-// The scene file loader turns the key path into the file, line and column it came from.
+// Faults in a scene: SceneError names the key path at fault ("objects[2].radius");
+// SceneFileError places it in the file, as "file:line:column: key: message".
 #pragma once
 
 #include <stdexcept>
@@ -14,6 +14,22 @@ class SceneError : public std::runtime_error {
   const std::string &key() const { return key_; }
 
  private:
+  std::string key_;
+};
+
+class SceneFileError : public std::runtime_error {
+ public:
+  // The message shows the key path with over-long keys shortened; key() keeps it whole.
+  SceneFileError(std::string file, int line, int column, std::string key,
+                 const std::string &message);
+  const std::string &file() const { return file_; }
+  int line() const { return line_; }
+  int column() const { return column_; }
+  const std::string &key() const { return key_; }
+
+ private:
+  std::string file_;
+  int line_, column_;
   std::string key_;
 };
 

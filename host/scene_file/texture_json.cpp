@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host/animation/vparm.h"
+#include "host/scene_file/json_values.h"
+#include "host/scene_file/message_text.h"
 #include "host/scene_file/scene_error.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
@@ -17,128 +19,61 @@ using nlohmann::json;
 
 namespace {
 
-std::string member(const std::string &path, const std::string &key) {
-  return path + "." + key;
-}
-std::string index(const std::string &path, size_t i) {
-  return path + "[" + std::to_string(i) + "]";
-}
-
-double number(const json &j, const std::string &path) {
-  if (!j.is_number()) throw SceneError(path, "expected a number");
-  double v = j.get<double>();
-  if (!std::isfinite(v)) throw SceneError(path, "expected a finite number");
-  return v;
-}
-
-Vec3 triple(const json &j, const std::string &path, const char *what = "[x, y, z]") {
-  if (!j.is_array() || j.size() != 3)
-    throw SceneError(path, std::string("expected an array of three numbers ") + what);
-  return {number(j[0], index(path, 0)), number(j[1], index(path, 1)), number(j[2], index(path, 2))};
-}
-
-Vec3 color(const json &j, const std::string &path) {
-  return triple(j, path, "[r, g, b]");
-}
-
 // A size: one number for all axes, or one per axis; none may be zero.
-Vec3 size(const json &j, const std::string &path) {
-  Vec3 s =
-      j.is_number() ? Vec3{number(j, path), number(j, path), number(j, path)} : triple(j, path);
-  if (s.x == 0 || s.y == 0 || s.z == 0) throw SceneError(path, "a size must not be zero");
+Vec3 size(const JsonValue &v) {
+  Vec3 s = v.numberOrTriple();
+  if (s.x == 0 || s.y == 0 || s.z == 0) v.fail("a size must not be zero");
   return s;
 }
 
-template <size_t N>
-int word(const json &j, const std::string &path, const char *const (&words)[N],
-         const int (&codes)[N]) {
-  std::string expected;
-  for (size_t i = 0; i < N; ++i) expected += (i ? ", \"" : "\"") + std::string(words[i]) + "\"";
-  if (!j.is_string()) throw SceneError(path, "expected one of " + expected);
-  std::string s = j.get<std::string>();
-  for (size_t i = 0; i < N; ++i)
-    if (s == words[i]) return codes[i];
-  throw SceneError(path, "unknown value \"" + s + "\"; expected one of " + expected);
-}
-
-const char *const kTypeWords[] = {"checker", "grid", "noise", "image", "gradient"};
 const int kTypeCodes[] = {LWTLT_CHECKER, LWTLT_GRID, LWTLT_NOISE, LWTLT_IMAGE, LWTLT_GRADIENT};
-const char *const kBlendWords[] = {"normal",      "additive", "add",
-                                   "subtractive", "subtract", "multiply"};
 const int kBlendCodes[] = {LWTXBLEND_NORMAL,   LWTXBLEND_ADD,      LWTXBLEND_ADD,
                            LWTXBLEND_SUBTRACT, LWTXBLEND_SUBTRACT, LWTXBLEND_MULTIPLY};
-const char *const kAxisWords[] = {"x", "y", "z"};
-const int kAxisCodes[] = {0, 1, 2};
-const char *const kShapeWords[] = {"linear", "stepped", "smooth"};
 const int kShapeCodes[] = {LWSHAPE_LINEAR, LWSHAPE_STEPPED, LWSHAPE_SMOOTH};
-
-const char *const kLayerKeys[] = {"type",  "opacity", "blend", "invert", "color",    "color2",
-                                  "value", "value2",  "size",  "center", "rotation", "axis",
-                                  "image", "input",   "item",  "keys",   "octaves",  "line_width"};
 
 struct LayerSpec {
   TextureLayer settings;  // plain settings only
   double opacity = 1;
   std::string input, item;
+  bool hasCenter = false, hasSize = false, hasRotation = false;
 };
 
-LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
-  if (!j.is_object()) throw SceneError(path, "expected a layer object");
-  for (const auto &[key, value] : j.items()) {
-    (void)value;
-    if (std::find(std::begin(kLayerKeys), std::end(kLayerKeys), key) == std::end(kLayerKeys))
-      throw SceneError(member(path, key), "unknown layer key \"" + key + "\"");
-  }
-  if (!j.contains("type")) throw SceneError(member(path, "type"), "a layer needs a \"type\"");
+LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
+  JsonObject j = v.object({"type", "opacity", "blend", "invert", "color", "color2", "value",
+                           "value2", "size", "center", "rotation", "axis", "image", "input", "item",
+                           "keys", "octaves", "line_width"});
   LayerSpec spec;
   TextureLayer &l = spec.settings;
-  l.type = word(j["type"], member(path, "type"), kTypeWords, kTypeCodes);
-  if (j.contains("opacity")) spec.opacity = number(j["opacity"], member(path, "opacity"));
-  if (j.contains("blend"))
-    l.blend = word(j["blend"], member(path, "blend"), kBlendWords, kBlendCodes);
-  if (j.contains("invert")) {
-    if (!j["invert"].is_boolean())
-      throw SceneError(member(path, "invert"), "expected true or false");
-    l.invert = j["invert"].get<bool>();
-  }
-  if (j.contains("color")) l.color = color(j["color"], member(path, "color"));
-  if (j.contains("color2")) l.color2 = color(j["color2"], member(path, "color2"));
-  if (j.contains("value")) l.value = number(j["value"], member(path, "value"));
-  if (j.contains("value2")) l.value2 = number(j["value2"], member(path, "value2"));
-  if (j.contains("center")) l.center = triple(j["center"], member(path, "center"));
-  if (j.contains("size")) l.size = size(j["size"], member(path, "size"));
-  if (j.contains("rotation"))
-    l.setRotation(triple(j["rotation"], member(path, "rotation"), "[heading, pitch, bank]"));
-  if (j.contains("axis")) l.axis = word(j["axis"], member(path, "axis"), kAxisWords, kAxisCodes);
-  if (j.contains("octaves")) {
-    double o = number(j["octaves"], member(path, "octaves"));
-    if (o < 1 || o > 16 || o != std::floor(o))
-      throw SceneError(member(path, "octaves"), "expected a whole number from 1 to 16");
-    l.octaves = static_cast<int>(o);
-  }
-  if (j.contains("line_width")) {
-    l.lineWidth = number(j["line_width"], member(path, "line_width"));
-    if (l.lineWidth < 0 || l.lineWidth > 1)
-      throw SceneError(member(path, "line_width"), "expected a fraction from 0 to 1");
-  }
-  if (j.contains("image")) {
-    const json &img = j["image"];
-    if (!img.is_string()) throw SceneError(member(path, "image"), "expected an image name");
-    l.image = imageStore().findByName(img.get<std::string>());
-    if (!l.image)
-      throw SceneError(member(path, "image"),
-                       "no scene image named \"" + img.get<std::string>() + "\"");
+  l.type = kTypeCodes[j["type"].word({"checker", "grid", "noise", "image", "gradient"})];
+  if (j.has("opacity")) spec.opacity = j["opacity"].number();
+  if (j.has("blend"))
+    l.blend = kBlendCodes[j["blend"].word(
+        {"normal", "additive", "add", "subtractive", "subtract", "multiply"})];
+  if (j.has("invert")) l.invert = j["invert"].boolean();
+  if (j.has("color")) l.color = j["color"].color();
+  if (j.has("color2")) l.color2 = j["color2"].color();
+  if (j.has("value")) l.value = j["value"].number();
+  if (j.has("value2")) l.value2 = j["value2"].number();
+  spec.hasCenter = j.has("center");
+  spec.hasSize = j.has("size");
+  spec.hasRotation = j.has("rotation");
+  if (spec.hasCenter) l.center = j["center"].triple();
+  if (spec.hasSize) l.size = size(j["size"]);
+  if (spec.hasRotation) l.setRotation(j["rotation"].triple("[heading, pitch, bank]"));
+  if (j.has("axis")) l.axis = int(j["axis"].word({"x", "y", "z"}));
+  if (j.has("octaves")) l.octaves = j["octaves"].wholeNumber(1, 16);
+  if (j.has("line_width")) l.lineWidth = j["line_width"].number(0, 1);
+  if (j.has("image")) {
+    JsonValue image = j["image"];
+    std::string name = image.string();
+    l.image = imageStore().findByName(name);
+    if (!l.image) image.fail("no image named " + quotedText(name) + " in \"images\"");
   } else if (l.type == LWTLT_IMAGE) {
-    throw SceneError(member(path, "image"), "an image layer needs an \"image\"");
+    throw SceneError(memberPath(v.path(), "image"), "an image layer needs an \"image\"");
   }
-  if (j.contains("item")) {
-    if (!j["item"].is_string()) throw SceneError(member(path, "item"), "expected an item name");
-    spec.item = j["item"].get<std::string>();
-  }
-  if (j.contains("input")) {
-    if (!j["input"].is_string())
-      throw SceneError(member(path, "input"), "expected the name of a gradient input");
-    spec.input = j["input"].get<std::string>();
+  if (j.has("item")) spec.item = j["item"].string();
+  if (j.has("input")) {
+    spec.input = j["input"].string();
     // Check the name and item against this texture's inputs now, on a scratch layer.
     TextureLayer scratch;
     std::string error;
@@ -146,30 +81,24 @@ LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
       // A known input with an unsuitable item is the item's fault.
       bool known = (texture.context() && texture.context()->find(spec.input)) ||
                    hostGradientInput(spec.input) != GradientInput::None;
-      throw SceneError(member(path, known ? "item" : "input"), error);
+      throw SceneError(memberPath(v.path(), known ? "item" : "input"), error);
     }
   } else if (l.type == LWTLT_GRADIENT) {
-    throw SceneError(member(path, "input"), "a gradient layer needs an \"input\"");
+    throw SceneError(memberPath(v.path(), "input"), "a gradient layer needs an \"input\"");
   } else if (!spec.item.empty()) {
-    throw SceneError(member(path, "item"), "an item is picked only for a gradient input");
+    j["item"].fail("an item is picked only for a gradient input");
   }
-  if (j.contains("keys")) {
-    const json &keys = j["keys"];
-    std::string kp = member(path, "keys");
-    if (!keys.is_array() || keys.empty())
-      throw SceneError(kp, "expected a list of [input, value] keys");
+  if (j.has("keys")) {
+    JsonList keys = j["keys"].nonEmptyList("[input, value] keys");
     for (size_t i = 0; i < keys.size(); ++i) {
-      const json &k = keys[i];
-      std::string ip = index(kp, i);
-      if (!k.is_array() || k.size() != 2)
-        throw SceneError(ip, "expected [input, value] or [input, [r, g, b]]");
+      JsonList k = keys[i].tuple("[input, value] or [input, [r, g, b]]", 2, 2);
       GradientKey key;
-      key.input = number(k[0], index(ip, 0));
-      if (k[1].is_array()) {
-        key.color = color(k[1], index(ip, 1));
+      key.input = k[0].number();
+      if (k[1].isList()) {
+        key.color = k[1].color();
         key.value = luminance(key.color);
       } else {
-        key.value = number(k[1], index(ip, 1));
+        key.value = k[1].number();
         key.color = {key.value, key.value, key.value};
       }
       l.keys.push_back(key);
@@ -177,7 +106,7 @@ LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
     std::stable_sort(l.keys.begin(), l.keys.end(),
                      [](const auto &a, const auto &b) { return a.input < b.input; });
   } else if (l.type == LWTLT_GRADIENT) {
-    throw SceneError(member(path, "keys"), "a gradient layer needs \"keys\"");
+    throw SceneError(memberPath(v.path(), "keys"), "a gradient layer needs \"keys\"");
   }
   return spec;
 }
@@ -187,10 +116,9 @@ LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
 void applyTextureJson(LWTextureID textureId, const json &layers, const std::string &keyPath) {
   if (!textureId) throw SceneError(keyPath, "no texture to fill");
   Texture &texture = *fromId(textureId);
-  if (!layers.is_array()) throw SceneError(keyPath, "expected a list of texture layers");
+  JsonList list = JsonValue(layers, keyPath).list("texture layers");
   std::vector<LayerSpec> specs;
-  for (size_t i = 0; i < layers.size(); ++i)
-    specs.push_back(parseLayer(texture, layers[i], index(keyPath, i)));
+  for (size_t i = 0; i < list.size(); ++i) specs.push_back(parseLayer(texture, list[i]));
   texture.removeLayers();
   for (const LayerSpec &spec : specs) {
     TextureLayer *l = texture.addLayer(spec.settings.type);
@@ -213,27 +141,18 @@ void applyTextureJson(LWTextureID textureId, const json &layers, const std::stri
   // Projection: explicit keys override what the automatic size gave each new layer.
   for (size_t i = 0; i < specs.size(); ++i) {
     TextureLayer &l = *texture.layers()[i];
-    const json &j = layers[i];
-    if (j.contains("center")) l.center = specs[i].settings.center;
-    if (j.contains("size")) l.size = specs[i].settings.size;
-    if (j.contains("rotation")) l.setRotation(specs[i].settings.rotation);
+    if (specs[i].hasCenter) l.center = specs[i].settings.center;
+    if (specs[i].hasSize) l.size = specs[i].settings.size;
+    if (specs[i].hasRotation) l.setRotation(specs[i].settings.rotation);
   }
 }
 
 namespace {
 
 // A value of `n` components: a number (every component) or [r, g, b] for three.
-void valueOf(const json &j, int n, const std::string &path, double out[3]) {
-  if (j.is_number()) {
-    double v = number(j, path);
-    out[0] = out[1] = out[2] = v;
-    return;
-  }
-  if (n == 3 && j.is_array()) {
-    color(j, path).store(out);
-    return;
-  }
-  throw SceneError(path, n == 3 ? "expected a number or [r, g, b]" : "expected a number");
+void valueOf(const JsonValue &v, int n, double out[3]) {
+  if (n == 3) return v.numberOrTriple("[r, g, b]").store(out);
+  out[0] = out[1] = out[2] = v.number();
 }
 
 struct EnvKey {
@@ -248,51 +167,40 @@ void applyParamJson(LWVParmID parmId, const json &j, const std::string &keyPath)
   if (!parmId) throw SceneError(keyPath, "no parameter to set");
   VParm &parm = *fromId(parmId);
   int n = parm.components();
-  if (!j.is_object()) {
+  JsonValue given(j, keyPath);
+  if (!given.isObject()) {
     double v[3];
-    valueOf(j, n, keyPath, v);
+    valueOf(given, n, v);
     parm.setStatic(v);
     return;
   }
-  for (const auto &[key, value] : j.items()) {
-    (void)value;
-    if (key != "value" && key != "envelope" && key != "texture")
-      throw SceneError(member(keyPath, key), "unknown key \"" + key +
-                                                 "\"; expected \"value\", \"envelope\" or "
-                                                 "\"texture\"");
-  }
+  JsonObject o = given.object({"value", "envelope", "texture"});
   std::optional<std::array<double, 3>> staticValue;
-  if (j.contains("value")) {
+  if (o.has("value")) {
     std::array<double, 3> v{};
-    valueOf(j["value"], n, member(keyPath, "value"), v.data());
+    valueOf(o["value"], n, v.data());
     staticValue = v;
   }
   std::vector<EnvKey> keys;
-  if (j.contains("envelope")) {
-    std::string ep = member(keyPath, "envelope");
-    const json &env = j["envelope"];
-    if (!env.is_array() || env.empty())
-      throw SceneError(ep, "expected a list of [time, value] keys");
-    for (size_t i = 0; i < env.size(); ++i) {
-      std::string ip = index(ep, i);
-      const json &k = env[i];
-      if (!k.is_array() || k.size() < 2 || k.size() > 3)
-        throw SceneError(ip, "expected [time, value] or [time, value, shape]");
+  if (o.has("envelope")) {
+    JsonList envelope = o["envelope"].nonEmptyList("[time, value] keys");
+    for (size_t i = 0; i < envelope.size(); ++i) {
+      JsonList k = envelope[i].tuple("[time, value] or [time, value, shape]", 2, 3);
       EnvKey key{};
-      key.time = number(k[0], index(ip, 0));
-      valueOf(k[1], n, index(ip, 1), key.value);
+      key.time = k[0].number();
+      valueOf(k[1], n, key.value);
       key.shape =
-          k.size() == 3 ? word(k[2], index(ip, 2), kShapeWords, kShapeCodes) : LWSHAPE_LINEAR;
+          k.size() == 3 ? kShapeCodes[k[2].word({"linear", "stepped", "smooth"})] : LWSHAPE_LINEAR;
       keys.push_back(key);
     }
   }
-  if (j.contains("texture")) {
-    std::string tp = member(keyPath, "texture");
-    if (parm.textureType() == LWVPTX_NONE) throw SceneError(tp, "this channel takes no texture");
+  if (o.has("texture")) {
+    JsonValue texture = o["texture"];
+    if (parm.textureType() == LWVPTX_NONE) texture.fail("this channel takes no texture");
     bool created = !parm.texture();
     parm.setState(parm.state() | LWVPSF_TEX);
     try {
-      applyTextureJson(toId(parm.texture()), j["texture"], tp);
+      applyTextureJson(toId(parm.texture()), texture.json(), texture.path());
     } catch (...) {
       if (created) parm.setState(parm.state() & ~LWVPSF_TEX);
       throw;

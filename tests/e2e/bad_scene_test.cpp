@@ -45,6 +45,9 @@ TEST(BadSceneFile, NamesFileLineColumnAndKey) {
        ":2:17:", "volumetrics[0].settings.Kr"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"height\": 3}}\n]}",
        ":2:17:", "volumetrics[0].settings.height"},
+      {"{\"objects\": [{\"shape\": \"sphere\", \"radius\": 1e999}]}",
+       ":1:44:", "objects[0].radius"},
+      {"{\"fog\": {},\n \"fog\": {}}", ":2:2:", "fog"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {

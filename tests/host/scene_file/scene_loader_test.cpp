@@ -67,5 +67,22 @@ TEST(SceneSource, LocatesKeysAndTheirNearestParent) {
   }
 }
 
+TEST(SceneSource, LocatesEscapedAndDottedKeysAndNestedElements) {
+  SceneSource src = SceneSource::fromText(
+      "{\"a.b\": {\"c\": 1},\n \"k\\u0065y\": [[0, 1], [2, [3, 4]]]}", "f.json", ".");
+  struct Case {
+    const char *key;
+    int line, column;
+  };
+  const Case cases[] = {{"a.b", 1, 2},           {"a.b.c", 1, 10},        {"key", 2, 2},
+                        {"key[1][1][0]", 2, 28}, {"key[1][1][1]", 2, 31}, {"key[5]", 2, 2},
+                        {"key[0][7].x", 2, 15}};
+  for (const Case &c : cases) {
+    SceneFileError e = src.locate(c.key, "bad");
+    EXPECT_EQ(e.line(), c.line) << c.key;
+    EXPECT_EQ(e.column(), c.column) << c.key;
+  }
+}
+
 }  // namespace
 }  // namespace horizel::host

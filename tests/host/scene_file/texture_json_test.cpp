@@ -135,7 +135,7 @@ TEST_F(TextureJsonTest, ErrorsNameTheKey) {
       {R"({"envelope": [[0, 1], [1]]})", false, "p.envelope[1]"},
       {R"({"envelope": [[0, 1, "wobbly"]]})", false, "p.envelope[0][2]"},
       {R"({"texture": {}})", true, "p.texture"},
-      {R"({"texture": [{"opacity": 1}]})", true, "p.texture[0].type"},
+      {R"({"texture": [{"opacity": 1}]})", true, "p.texture[0]"},
       {R"({"texture": [{"type": "marble"}]})", true, "p.texture[0].type"},
       {R"({"texture": [{"type": "checker"}, {"type": "grid", "blend": "screen"}]})", true,
        "p.texture[1].blend"},

@@ -1,0 +1,111 @@
+// Reading a scene file's JSON values: every value is checked, and a fault throws SceneError
+// naming the value's key path ("objects[2].radius"), in one wording per kind of fault.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/scene/vec3.h"
+
+namespace horizel::host {
+
+// "objects" and "radius" -> "objects.radius"; "" and "render" -> "render".
+std::string memberPath(const std::string &path, std::string_view key);
+// "objects" and 2 -> "objects[2]".
+std::string elementPath(const std::string &path, size_t index);
+
+class JsonObject;
+class JsonList;
+
+// One value of a document, with its key path. The document must outlive it.
+class JsonValue {
+ public:
+  JsonValue(const nlohmann::json &value, std::string path)
+      : value_(&value), path_(std::move(path)) {}
+
+  const nlohmann::json &json() const { return *value_; }
+  const std::string &path() const { return path_; }
+  bool isNumber() const { return value_->is_number(); }
+  bool isList() const { return value_->is_array(); }
+  bool isObject() const { return value_->is_object(); }
+
+  // A finite number; one from `lo` to `hi`.
+  double number() const;
+  double number(double lo, double hi) const;
+  // A whole number from `lo` to `hi`.
+  int wholeNumber(int lo, int hi) const;
+  bool boolean() const;
+  // true or false, or 1 or 0 as a check box stores it.
+  bool checkBox() const;
+  std::string string() const;
+  // Three numbers; `form` names them in messages: "[x, y, z]".
+  Vec3 triple(std::string_view form = "[x, y, z]") const;
+  Vec3 color() const { return triple("[r, g, b]"); }
+  // One number for all three, or three numbers.
+  Vec3 numberOrTriple(std::string_view form = "[x, y, z]") const;
+  // The index in `words` of the string, which must be one of them.
+  size_t word(std::initializer_list<std::string_view> words) const;
+  // An object whose keys are all in `keys`; with no list, any keys.
+  JsonObject object(std::initializer_list<std::string_view> keys) const;
+  JsonObject object(const std::vector<std::string> &keys) const;
+  JsonObject object() const;
+  // A list of `what` ("images"), or a list with at least one.
+  JsonList list(std::string_view what) const;
+  JsonList nonEmptyList(std::string_view what) const;
+  // A list of `min` to `max` values in a fixed order; `form` shows it: "[time, value]".
+  JsonList tuple(std::string_view form, size_t min, size_t max) const;
+
+  [[noreturn]] void fail(const std::string &message) const;
+
+ private:
+  void checkKeys(const std::vector<std::string_view> &keys) const;
+
+  const nlohmann::json *value_;
+  std::string path_;
+};
+
+// An object whose keys have been checked.
+class JsonObject {
+ public:
+  const nlohmann::json &json() const { return *value_; }
+  const std::string &path() const { return path_; }
+  bool has(std::string_view key) const;
+  // The member `key`; a missing one is a fault.
+  JsonValue operator[](std::string_view key) const;
+  // A fault when both keys are given.
+  void atMostOneOf(std::string_view first, std::string_view second) const;
+  // Calls `visit` for each member, in key order.
+  void forEach(const std::function<void(const std::string &, const JsonValue &)> &visit) const;
+
+  [[noreturn]] void fail(const std::string &message) const;
+
+ private:
+  friend class JsonValue;
+  JsonObject(const nlohmann::json &value, const std::string &path) : value_(&value), path_(path) {}
+
+  const nlohmann::json *value_;
+  std::string path_;
+};
+
+// A list whose elements are read one at a time, each with its own key path.
+class JsonList {
+ public:
+  const std::string &path() const { return path_; }
+  size_t size() const { return value_->size(); }
+  bool empty() const { return value_->empty(); }
+  JsonValue operator[](size_t index) const;
+
+ private:
+  friend class JsonValue;
+  JsonList(const nlohmann::json &value, const std::string &path) : value_(&value), path_(path) {}
+
+  const nlohmann::json *value_;
+  std::string path_;
+};
+
+}  // namespace horizel::host

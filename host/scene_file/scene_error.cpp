@@ -1,0 +1,16 @@
+#include "host/scene_file/scene_error.h"
+
+#include "host/scene_file/message_text.h"
+
+namespace horizel::host {
+
+SceneFileError::SceneFileError(std::string file, int line, int column, std::string key,
+                               const std::string &message)
+    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                         (key.empty() ? "" : shortenedKeyPath(key) + ": ") + message),
+      file_(std::move(file)),
+      line_(line),
+      column_(column),
+      key_(std::move(key)) {}
+
+}  // namespace horizel::host
