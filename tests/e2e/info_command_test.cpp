@@ -1,6 +1,7 @@
 // `horizel info` loads a plug-in file, lists its servers and activates each.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +19,9 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const std::string &arguments) {
-  auto errFile = std::filesystem::temp_directory_path() / "horizel_info_test_stderr.txt";
+  // One file per test process: tests of several checkouts and ctest jobs run at once.
+  auto errFile = std::filesystem::temp_directory_path() /
+                 ("horizel_info_test_stderr_" + std::to_string(::getpid()) + ".txt");
   std::string command =
       std::string("'") + HORIZEL_PROGRAM_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
   ProgramRun run{-1, {}, {}};
