@@ -69,7 +69,7 @@ void txSave(LWTextureID texture, const LWSaveState *state) {
 double txEvaluate(LWTextureID texture, LWMicropol *mp, double *value) {
   return guarded<double>(0.0, [&]() -> double {
     if (!texture || !mp) return 0.0;
-    return guarded(0.0, [&] { return fromId(texture)->evaluate(*mp, value); });
+    return fromId(texture)->evaluate(*mp, value);
   });
 }
 
@@ -113,59 +113,57 @@ Vec3 readVec3(const void *value) {
 int txSetParam(LWTLayerID layer, int tag, void *value) {
   return guarded<int>(0, [&]() -> int {
     if (!layer || !value) return 0;
-    return guarded(0, [&] {
-      TextureLayer &l = *fromId(layer);
-      switch (tag) {
-        case LWTXTAG_OPACITY: {
-          double v = *static_cast<double *>(value);
-          if (std::isnan(v)) return 0;
-          l.opacity->clearKeys();
-          l.opacity->addKey(0.0, v);
-          return 1;
-        }
-        case LWTXTAG_BLEND: {
-          int mode = *static_cast<int *>(value);
-          if (mode < LWTXBLEND_NORMAL || mode > LWTXBLEND_MULTIPLY) return 0;
-          l.blend = mode;
-          return 1;
-        }
-        case LWTXTAG_INVERT:
-          l.invert = *static_cast<int *>(value) != 0;
-          return 1;
-        case LWTXTAG_IMAGE:
-          l.image = fromId(*static_cast<LWImageID *>(value));
-          return 1;
-        case LWTXTAG_COLOR:
-          l.color = readVec3(value);
-          return 1;
-        case LWTXTAG_COLOR2:
-          l.color2 = readVec3(value);
-          return 1;
-        case LWTXTAG_VALUE:
-          l.value = *static_cast<double *>(value);
-          return 1;
-        case LWTXTAG_VALUE2:
-          l.value2 = *static_cast<double *>(value);
-          return 1;
-        case LWTXTAG_AXIS: {
-          int axis = *static_cast<int *>(value);
-          if (axis < 0 || axis > 2) return 0;
-          l.axis = axis;
-          return 1;
-        }
-        case LWTXTAG_CENTER:
-          l.center = readVec3(value);
-          return 1;
-        case LWTXTAG_SIZE:
-          l.size = readVec3(value);
-          return 1;
-        case LWTXTAG_ROTATION:
-          l.setRotation(readVec3(value));
-          return 1;
-        default:
-          return 0;
+    TextureLayer &l = *fromId(layer);
+    switch (tag) {
+      case LWTXTAG_OPACITY: {
+        double v = *static_cast<double *>(value);
+        if (std::isnan(v)) return 0;
+        l.opacity->clearKeys();
+        l.opacity->addKey(0.0, v);
+        return 1;
       }
-    });
+      case LWTXTAG_BLEND: {
+        int mode = *static_cast<int *>(value);
+        if (mode < LWTXBLEND_NORMAL || mode > LWTXBLEND_MULTIPLY) return 0;
+        l.blend = mode;
+        return 1;
+      }
+      case LWTXTAG_INVERT:
+        l.invert = *static_cast<int *>(value) != 0;
+        return 1;
+      case LWTXTAG_IMAGE:
+        l.image = fromId(*static_cast<LWImageID *>(value));
+        return 1;
+      case LWTXTAG_COLOR:
+        l.color = readVec3(value);
+        return 1;
+      case LWTXTAG_COLOR2:
+        l.color2 = readVec3(value);
+        return 1;
+      case LWTXTAG_VALUE:
+        l.value = *static_cast<double *>(value);
+        return 1;
+      case LWTXTAG_VALUE2:
+        l.value2 = *static_cast<double *>(value);
+        return 1;
+      case LWTXTAG_AXIS: {
+        int axis = *static_cast<int *>(value);
+        if (axis < 0 || axis > 2) return 0;
+        l.axis = axis;
+        return 1;
+      }
+      case LWTXTAG_CENTER:
+        l.center = readVec3(value);
+        return 1;
+      case LWTXTAG_SIZE:
+        l.size = readVec3(value);
+        return 1;
+      case LWTXTAG_ROTATION:
+        l.setRotation(readVec3(value));
+        return 1;
+      default:
+        return 0;
+    }
   });
 }
 

@@ -47,13 +47,11 @@ LWError vpSave(LWVParmID parm, const LWSaveState *state) {
 double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
   return guarded<double>(0.0, [&]() -> double {
     if (!parm) return 0.0;
-    return guarded(0.0, [&] {
-      double v[3] = {0, 0, 0};
-      fromId(parm)->value(time, mp, v);
-      if (result)
-        for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
-      return v[0];
-    });
+    double v[3] = {0, 0, 0};
+    fromId(parm)->value(time, mp, v);
+    if (result)
+      for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
+    return v[0];
   });
 }
 
