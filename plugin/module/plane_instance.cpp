@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cache/item_param_cache.h"
+#include "gradient/gradient_context.h"
 #include "module/c_guard.h"
 #include "render/lighting.h"
 
@@ -12,6 +13,9 @@ namespace horizel {
 double currentTime = 0.0;
 
 namespace {
+
+// Planes alive; created and destroyed on the host's main thread only.
+int livePlanes = 0;
 
 PlaneInstance *asPlane(LWInstance instance) {
   return static_cast<PlaneInstance *>(instance);
@@ -110,7 +114,11 @@ PlaneInstance *create() {
 }  // namespace
 
 LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError * /*error*/) {
-  return guarded<LWInstance>(nullptr, [&]() -> LWInstance { return create(); });
+  return guarded<LWInstance>(nullptr, [&]() -> LWInstance {
+    PlaneInstance *plane = create();
+    if (plane) ++livePlanes;
+    return plane;
+  });
 }
 
 void destroyInstance(LWInstance instance) {
@@ -119,6 +127,7 @@ void destroyInstance(LWInstance instance) {
     if (!plane) return;
     destroyChannels(plane);
     delete plane;
+    if (livePlanes > 0 && --livePlanes == 0) destroyGradientInputContext();
   });
 }
 
