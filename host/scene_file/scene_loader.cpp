@@ -5,9 +5,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 
+#include "host/scene/scene_limits.h"
+#include "host/scene_file/input_files.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
 #include "lwsdk.h"
@@ -254,6 +257,11 @@ struct Reader {
     if (!v.is_array() || v.size() != 3) throw SceneError(path, "expected three numbers [x, y, z]");
     return {number(v[0], at(path, 0)), number(v[1], at(path, 1)), number(v[2], at(path, 2))};
   }
+  Vec3 triple(const json &v, const std::string &path, double lo, double hi) {
+    if (!v.is_array() || v.size() != 3) throw SceneError(path, "expected three numbers [x, y, z]");
+    return {number(v[0], at(path, 0), lo, hi), number(v[1], at(path, 1), lo, hi),
+            number(v[2], at(path, 2), lo, hi)};
+  }
   // A number or a triple, for sizes and scales.
   Vec3 scaleLike(const json &v, const std::string &path) {
     if (v.is_number()) {
@@ -261,6 +269,14 @@ struct Reader {
       return {d, d, d};
     }
     return triple(v, path);
+  }
+  // The same within lo..hi.
+  Vec3 scaleLike(const json &v, const std::string &path, double lo, double hi) {
+    if (v.is_number()) {
+      double d = number(v, path, lo, hi);
+      return {d, d, d};
+    }
+    return triple(v, path, lo, hi);
   }
   // A constant, or {"keys": [[time, value], ...]}.
   template <class T, class F>
@@ -281,27 +297,34 @@ struct Reader {
     k.value = k.keys.front().second;
     return k;
   }
-  Keyed<double> keyedNumber(const json &v, const std::string &path) {
-    return keyed<double>(v, path,
-                         [this](const json &x, const std::string &p) { return number(x, p); });
+  Keyed<double> keyedNumber(const json &v, const std::string &path, double lo, double hi) {
+    return keyed<double>(v, path, [this, lo, hi](const json &x, const std::string &p) {
+      return number(x, p, lo, hi);
+    });
   }
-  Keyed<Vec3> keyedTriple(const json &v, const std::string &path) {
-    return keyed<Vec3>(v, path,
-                       [this](const json &x, const std::string &p) { return triple(x, p); });
+  Keyed<Vec3> keyedTriple(const json &v, const std::string &path, double lo, double hi) {
+    return keyed<Vec3>(v, path, [this, lo, hi](const json &x, const std::string &p) {
+      return triple(x, p, lo, hi);
+    });
   }
-  Keyed<Vec3> keyedScale(const json &v, const std::string &path) {
-    return keyed<Vec3>(v, path,
-                       [this](const json &x, const std::string &p) { return scaleLike(x, p); });
+  Keyed<Vec3> keyedScale(const json &v, const std::string &path, double lo, double hi) {
+    return keyed<Vec3>(v, path, [this, lo, hi](const json &x, const std::string &p) {
+      return scaleLike(x, p, lo, hi);
+    });
   }
 
   // position, rotation | target, and scale when `scalable`.
   void transform(const json &v, const std::string &path, ItemTransform &xf, bool scalable) {
-    if (v.contains("position")) xf.position = keyedTriple(v["position"], join(path, "position"));
+    using namespace limits;
+    if (v.contains("position"))
+      xf.position =
+          keyedTriple(v["position"], join(path, "position"), -kMaxCoordinate, kMaxCoordinate);
     if (v.contains("rotation") && v.contains("target"))
       throw SceneError(join(path, "target"), "give either \"rotation\" or \"target\", not both");
-    if (v.contains("rotation")) xf.rotation = keyedTriple(v["rotation"], join(path, "rotation"));
+    if (v.contains("rotation"))
+      xf.rotation = keyedTriple(v["rotation"], join(path, "rotation"), -kMaxAngle, kMaxAngle);
     if (v.contains("target")) {
-      Vec3 target = triple(v["target"], join(path, "target"));
+      Vec3 target = triple(v["target"], join(path, "target"), -kMaxCoordinate, kMaxCoordinate);
       // A moving item keeps looking at its target: a heading and pitch at each key.
       if (xf.position.keys.empty()) {
         xf.rotation = Keyed<Vec3>(rotationTowards(xf.position.value, target));
@@ -312,7 +335,8 @@ struct Reader {
         xf.rotation = rot;
       }
     }
-    if (scalable && v.contains("scale")) xf.scale = keyedScale(v["scale"], join(path, "scale"));
+    if (scalable && v.contains("scale"))
+      xf.scale = keyedScale(v["scale"], join(path, "scale"), -kMaxScale, kMaxScale);
   }
 
   std::string resolvePath(const std::string &file) const {
@@ -323,20 +347,26 @@ struct Reader {
   // ---- Sections ------------------------------------------------------------------------
 
   void render(const json &v, RenderSettings &r) {
+    using namespace limits;
     const std::string P = "render";
     expectObject(v, P,
                  {"width", "height", "samples", "threads", "ray_depth", "shadows", "reflection",
                   "refraction", "time", "fps"});
-    if (v.contains("width")) r.width = integer(v["width"], join(P, "width"), 1, 16384);
-    if (v.contains("height")) r.height = integer(v["height"], join(P, "height"), 1, 16384);
-    if (v.contains("samples")) r.samples = integer(v["samples"], join(P, "samples"), 1, 1024);
-    if (v.contains("threads")) r.threads = integer(v["threads"], join(P, "threads"), 0, 1024);
-    if (v.contains("ray_depth")) r.rayDepth = integer(v["ray_depth"], join(P, "ray_depth"), 0, 64);
+    if (v.contains("width"))
+      r.width = integer(v["width"], join(P, "width"), kMinPictureSide, kMaxPictureSide);
+    if (v.contains("height"))
+      r.height = integer(v["height"], join(P, "height"), kMinPictureSide, kMaxPictureSide);
+    if (v.contains("samples"))
+      r.samples = integer(v["samples"], join(P, "samples"), kMinSamples, kMaxSamples);
+    if (v.contains("threads"))
+      r.threads = integer(v["threads"], join(P, "threads"), kMinThreads, kMaxThreads);
+    if (v.contains("ray_depth"))
+      r.rayDepth = integer(v["ray_depth"], join(P, "ray_depth"), kMinRayDepth, kMaxRayDepth);
     if (v.contains("shadows")) r.shadows = boolean(v["shadows"], join(P, "shadows"));
     if (v.contains("reflection")) r.reflection = boolean(v["reflection"], join(P, "reflection"));
     if (v.contains("refraction")) r.refraction = boolean(v["refraction"], join(P, "refraction"));
     if (v.contains("time")) r.time = number(v["time"], join(P, "time"));
-    if (v.contains("fps")) r.fps = number(v["fps"], join(P, "fps"), 1e-3, 1e6);
+    if (v.contains("fps")) r.fps = number(v["fps"], join(P, "fps"), kMinFps, kMaxFps);
   }
 
   void camera(const json &v, Camera &c) {
@@ -347,17 +377,20 @@ struct Reader {
   }
 
   void fog(const json &v, Fog &f) {
+    using namespace limits;
     expectObject(v, "fog",
                  {"type", "min_distance", "max_distance", "min_amount", "max_amount", "color"});
     if (v.contains("type"))
       f.type = word(v["type"], "fog.type", {"off", "linear", "nonlinear1", "nonlinear2"});
     if (v.contains("min_distance"))
-      f.minDistance = keyedNumber(v["min_distance"], "fog.min_distance");
+      f.minDistance = keyedNumber(v["min_distance"], "fog.min_distance", 0, kMaxCoordinate);
     if (v.contains("max_distance"))
-      f.maxDistance = keyedNumber(v["max_distance"], "fog.max_distance");
-    if (v.contains("min_amount")) f.minAmount = keyedNumber(v["min_amount"], "fog.min_amount");
-    if (v.contains("max_amount")) f.maxAmount = keyedNumber(v["max_amount"], "fog.max_amount");
-    if (v.contains("color")) f.color = keyedTriple(v["color"], "fog.color");
+      f.maxDistance = keyedNumber(v["max_distance"], "fog.max_distance", 0, kMaxCoordinate);
+    if (v.contains("min_amount"))
+      f.minAmount = keyedNumber(v["min_amount"], "fog.min_amount", 0, 1);
+    if (v.contains("max_amount"))
+      f.maxAmount = keyedNumber(v["max_amount"], "fog.max_amount", 0, 1);
+    if (v.contains("color")) f.color = keyedTriple(v["color"], "fog.color", 0, kMaxLevel);
   }
 
   void images(const json &v) {
@@ -383,6 +416,7 @@ struct Reader {
   }
 
   void light(const json &v, const std::string &p, Light &l) {
+    using namespace limits;
     expectObject(v, p,
                  {"name", "type", "position", "rotation", "target", "color", "intensity", "falloff",
                   "range", "cone", "edge", "shadow", "shadow_color", "no_diffuse", "no_specular",
@@ -391,18 +425,19 @@ struct Reader {
     if (v.contains("type"))
       l.type = word(v["type"], join(p, "type"), {"distant", "point", "spot", "linear", "area"});
     transform(v, p, l.xf, false);
-    if (v.contains("color")) l.color = keyedTriple(v["color"], join(p, "color"));
-    if (v.contains("intensity")) l.intensity = keyedNumber(v["intensity"], join(p, "intensity"));
+    if (v.contains("color")) l.color = keyedTriple(v["color"], join(p, "color"), 0, kMaxLevel);
+    if (v.contains("intensity"))
+      l.intensity = keyedNumber(v["intensity"], join(p, "intensity"), -kMaxLevel, kMaxLevel);
     if (v.contains("falloff"))
       l.falloff =
           word(v["falloff"], join(p, "falloff"), {"off", "linear", "inverse", "inverse_square"});
-    if (v.contains("range")) l.range = keyedNumber(v["range"], join(p, "range"));
-    if (v.contains("cone")) l.coneDegrees = keyedNumber(v["cone"], join(p, "cone"));
-    if (v.contains("edge")) l.edgeDegrees = keyedNumber(v["edge"], join(p, "edge"));
+    if (v.contains("range")) l.range = keyedNumber(v["range"], join(p, "range"), 0, kMaxCoordinate);
+    if (v.contains("cone")) l.coneDegrees = keyedNumber(v["cone"], join(p, "cone"), 0, 180);
+    if (v.contains("edge")) l.edgeDegrees = keyedNumber(v["edge"], join(p, "edge"), 0, 180);
     if (v.contains("shadow"))
       l.shadowType = word(v["shadow"], join(p, "shadow"), {"off", "raytrace"});
     if (v.contains("shadow_color"))
-      l.shadowColor = keyedTriple(v["shadow_color"], join(p, "shadow_color"));
+      l.shadowColor = keyedTriple(v["shadow_color"], join(p, "shadow_color"), 0, kMaxLevel);
     if (v.contains("no_diffuse") && boolean(v["no_diffuse"], join(p, "no_diffuse")))
       l.flags |= LWLFL_NO_DIFFUSE;
     if (v.contains("no_specular") && boolean(v["no_specular"], join(p, "no_specular")))
@@ -446,11 +481,19 @@ struct Reader {
   }
 
   void meshFile(const std::string &file, const std::string &path, Mesh &mesh) {
+    // tinyobjloader reads until the end: a device or a huge file would never end or fill memory.
+    if (std::string why = inputFileProblem(file); !why.empty())
+      throw SceneError(path, "cannot read the OBJ file " + file + ": " + why);
     tinyobj::ObjReader reader;
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
-    if (!reader.ParseFromFile(file, config))
-      throw SceneError(path, "cannot read the OBJ file " + file + ": " + reader.Error());
+    bool parsed = false;
+    try {
+      parsed = reader.ParseFromFile(file, config);
+    } catch (const std::bad_alloc &) {
+      throw SceneError(path, "not enough memory to read the OBJ file " + file);
+    }
+    if (!parsed) throw SceneError(path, "cannot read the OBJ file " + file + ": " + reader.Error());
     const auto &verts = reader.GetAttrib().vertices;
     for (size_t i = 0; i + 2 < verts.size(); i += 3)
       mesh.vertices.push_back({verts[i], verts[i + 1], verts[i + 2]});
@@ -513,6 +556,7 @@ struct Reader {
   }
 
   void scene(const json &root, Scene &s) {
+    using namespace limits;
     expectObject(root, "",
                  {"render", "camera", "backdrop", "ambient", "fog", "radiosity", "images", "lights",
                   "objects", "volumetrics", "shading_object"});
@@ -521,14 +565,16 @@ struct Reader {
     if (root.contains("backdrop")) {
       expectObject(root["backdrop"], "backdrop", {"color"});
       if (root["backdrop"].contains("color"))
-        s.backdrop = triple(root["backdrop"]["color"], "backdrop.color");
+        s.backdrop = triple(root["backdrop"]["color"], "backdrop.color", 0, kMaxLevel);
     }
     if (root.contains("ambient")) {
       const json &a = root["ambient"];
       expectObject(a, "ambient", {"color", "intensity"});
-      if (a.contains("color")) s.ambientColor = keyedTriple(a["color"], "ambient.color");
+      if (a.contains("color"))
+        s.ambientColor = keyedTriple(a["color"], "ambient.color", 0, kMaxLevel);
       if (a.contains("intensity"))
-        s.ambientIntensity = keyedNumber(a["intensity"], "ambient.intensity");
+        s.ambientIntensity =
+            keyedNumber(a["intensity"], "ambient.intensity", -kMaxLevel, kMaxLevel);
     }
     if (root.contains("fog")) fog(root["fog"], s.fog);
     if (root.contains("radiosity")) {
