@@ -67,10 +67,7 @@ bool makeChannel(PlaneInstance *plane, const ChannelSpec &spec, LWChanGroupID gr
   auto *channel = new (std::nothrow)
       SurfaceChannel(spec.name, spec.valueType, spec.textureType, group, kServerName);
   if (!channel) return false;
-  if (!channel->valid()) {
-    delete channel;
-    return false;
-  }
+  // A host without variant parameters gets a plane all the same, its channels at zero.
   plane->*spec.member = channel;
   return true;
 }
