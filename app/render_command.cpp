@@ -220,15 +220,20 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   using namespace host::limits;
   // The same limits as a scene file's "render" settings.
   cmd->add_option("--width", args->width, "picture width in pixels")
+      ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
   cmd->add_option("--height", args->height, "picture height in pixels")
+      ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
   cmd->add_option("--samples", args->samples, "anti-aliasing samples per pixel")
+      ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinSamples, kMaxSamples));
   cmd->add_option("--threads", args->threads, "render threads (0: all cores)")
+      ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinThreads, kMaxThreads));
-  auto *time =
-      cmd->add_option("--time", args->time, "time to render, in seconds")->check(finiteNumber());
+  auto *time = cmd->add_option("--time", args->time, "time to render, in seconds")
+                   ->check(CLI::Number)
+                   ->check(finiteNumber());
   auto *frames =
       cmd->add_option("--frames", args->frames, "frame range A-B, written to numbered files");
   time->excludes(frames);

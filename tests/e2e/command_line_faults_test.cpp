@@ -42,6 +42,7 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
   const Case cases[] = {
       {"render --width 16385" + out, 2, "horizel: --width: Value 16385 not in range 1 to 16384"},
       {"render --height 0" + out, 2, "horizel: --height: Value 0 not in range 1 to 16384"},
+      {"render --width 2.5" + out, 2, "horizel: --width: Failed parsing 2.5"},
       {"render --samples 1000000000" + out, 2, "horizel: --samples: Value 1000000000 not in range"},
       {"render --threads 100000" + out, 2, "horizel: --threads: Value 100000 not in range 0 to"},
       {"render --time nan" + out, 2, "horizel: --time: expected a finite number, got nan"},
