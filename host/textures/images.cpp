@@ -155,9 +155,11 @@ Vec3 Image::spot(double u, double v, double spotU, double spotV, bool blend, boo
 
 namespace {
 
-// No image codec packs pixels tighter than deflate's 1032:1; a header claiming far more
-// pixels than its file could hold at this ratio is a truncated or forged file.
-constexpr uint64_t kMaxCompression = 4096;
+// A header claiming far more pixels than its file could hold is a truncated or forged file.
+// PNG's deflate packs at most 1032:1; other formats get a far looser bound, as lossy codecs
+// pack a flat colour much tighter than that.
+constexpr uint64_t kMaxPngCompression = 2048;
+constexpr uint64_t kMaxCompression = uint64_t(1) << 20;
 
 // The library's error text, with what it printed itself (libpng's own lines) where that
 // says more.
@@ -209,7 +211,8 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
                 std::to_string(limits.maxImagePixels) +
                 " pixels (raise it with HORIZEL_MAX_IMAGE_PIXELS)");
   const uint64_t encodedBytes = pixels * uint64_t(nc) * std::max<uint64_t>(spec.format.size(), 1);
-  if (encodedBytes / kMaxCompression > fileBytes)
+  const bool png = std::string(in->format_name()) == "png";
+  if (encodedBytes / (png ? kMaxPngCompression : kMaxCompression) > fileBytes)
     return fail("image \"" + file + "\" claims " + size + " pixels, more than its " +
                 std::to_string(fileBytes) + " bytes can hold (a truncated or damaged file)");
   std::vector<float> rgb;
