@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 #include "host/animation/vparm.h"
+#include "host/scene/scene_limits.h"
 #include "host/scene_file/scene_error.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
@@ -37,8 +39,22 @@ Vec3 triple(const json &j, const std::string &path, const char *what = "[x, y, z
   return {number(j[0], index(path, 0)), number(j[1], index(path, 1)), number(j[2], index(path, 2))};
 }
 
+// A colour component or channel value: limited so that what is computed from it (times
+// light, times intensity) stays finite.
+double level(const json &j, const std::string &path) {
+  double v = number(j, path);
+  if (std::fabs(v) > limits::kMaxLevel) {
+    std::ostringstream m;
+    m << "expected a number from " << -limits::kMaxLevel << " to " << limits::kMaxLevel;
+    throw SceneError(path, m.str());
+  }
+  return v;
+}
+
 Vec3 color(const json &j, const std::string &path) {
-  return triple(j, path, "[r, g, b]");
+  if (!j.is_array() || j.size() != 3)
+    throw SceneError(path, "expected an array of three numbers [r, g, b]");
+  return {level(j[0], index(path, 0)), level(j[1], index(path, 1)), level(j[2], index(path, 2))};
 }
 
 // A size: one number for all axes, or one per axis; none may be zero.
@@ -103,8 +119,8 @@ LayerSpec parseLayer(Texture &texture, const json &j, const std::string &path) {
   }
   if (j.contains("color")) l.color = color(j["color"], member(path, "color"));
   if (j.contains("color2")) l.color2 = color(j["color2"], member(path, "color2"));
-  if (j.contains("value")) l.value = number(j["value"], member(path, "value"));
-  if (j.contains("value2")) l.value2 = number(j["value2"], member(path, "value2"));
+  if (j.contains("value")) l.value = level(j["value"], member(path, "value"));
+  if (j.contains("value2")) l.value2 = level(j["value2"], member(path, "value2"));
   if (j.contains("center")) l.center = triple(j["center"], member(path, "center"));
   if (j.contains("size")) l.size = size(j["size"], member(path, "size"));
   if (j.contains("rotation"))
@@ -225,7 +241,7 @@ namespace {
 // A value of `n` components: a number (every component) or [r, g, b] for three.
 void valueOf(const json &j, int n, const std::string &path, double out[3]) {
   if (j.is_number()) {
-    double v = number(j, path);
+    double v = level(j, path);
     out[0] = out[1] = out[2] = v;
     return;
   }
