@@ -9,6 +9,11 @@ namespace horizel::app {
 
 using CommandRunner = std::function<int()>;
 
+// Exit statuses (README.md lists them): 1 when something fails while running (writing a
+// file), 2 for bad input or usage; 130 and 143 are for SIGINT and SIGTERM.
+inline constexpr int kFailureStatus = 1;
+inline constexpr int kUsageStatus = 2;
+
 void registerInfoCommand(CLI::App &app, CommandRunner &run);
 void registerRenderCommand(CLI::App &app, CommandRunner &run);
 void registerPanelCommand(CLI::App &app, CommandRunner &run);

@@ -43,7 +43,7 @@ int runInfo(const std::string &path) {
     module = host::LoadedModule::open(path);
   } catch (const host::ModuleError &e) {
     std::fprintf(stderr, "horizel: %s\n", e.what());
-    return 2;
+    return kUsageStatus;
   }
   const ModuleDescriptor &descriptor = module->descriptor();
   std::printf("Module   %s\n", module->path().c_str());

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <exception>
+#include <new>
 
 #include "commands.h"
 #include "host/output/temporary_file.h"
@@ -16,14 +17,25 @@ int main(int argc, char **argv) {
   registerPanelCommand(app, run);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
+    return app.exit(e);
   } catch (const CLI::ParseError &e) {
-    int status = app.exit(e);
-    return status == 0 ? 0 : 2;
+    std::fprintf(stderr, "horizel: %s\nRun with --help for more information.\n", e.what());
+    return kUsageStatus;
   }
+  if (!run) return kUsageStatus;
+  // Commands report bad input themselves; what escapes them went wrong while running.
   try {
-    return run ? run() : 2;
+    return run();
+  } catch (const std::bad_alloc &) {
+    std::fprintf(stderr, "horizel: out of memory\n");
+    return kFailureStatus;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "horizel: %s\n", e.what());
-    return 2;
+    return kFailureStatus;
   }
 }

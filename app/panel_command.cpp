@@ -11,6 +11,7 @@
 #include "host/loader/module_loader.h"
 #include "host/loader/volumetric_instance.h"
 #include "host/output/panel_text.h"
+#include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
 
 namespace horizel::app {
@@ -21,7 +22,7 @@ using namespace horizel::host;
 
 int fail(const std::string &message) {
   std::fprintf(stderr, "horizel: %s\n", message.c_str());
-  return 2;
+  return kUsageStatus;
 }
 
 int runPanel(const std::string &scenePath, const std::string &modulePath) {
@@ -30,6 +31,8 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
   std::optional<SceneSource> source;
   try {
     if (!scenePath.empty()) {
+      if (std::string why = fileKindProblem(scenePath); !why.empty())
+        return fail(scenePath + ": cannot read the scene file: " + why);
       source = SceneSource::fromFile(scenePath);
       buildScene(host, *source);
     }
@@ -49,7 +52,13 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
     module = LoadedModule::open(modulePath);
     instance = std::make_unique<VolumetricInstance>(
         *module, volumetric ? volumetric->server : std::string("Vethra_Horizel"));
-    if (volumetric) instance->configure(*volumetric, "volumetrics[0]");
+    if (volumetric) {
+      instance->configure(*volumetric, "volumetrics[0]");
+      for (const auto &w :
+           instance->settingWarnings(*volumetric, "volumetrics[0]", host.scene().render.time))
+        std::fprintf(stderr, "horizel: %s\n",
+                     source->locate(w.key, "warning: " + w.message).what());
+    }
   } catch (const SceneError &e) {
     return fail(source->locate(e).what());
   } catch (const std::exception &e) {

@@ -4,6 +4,7 @@
 
 #include "host/scene_file/panel_settings.h"
 #include "host/scene_file/scene_error.h"
+#include "host/scene_file/settings_warnings.h"
 #include "host/states/load_state.h"
 
 namespace horizel::host {
@@ -68,6 +69,23 @@ void VolumetricInstance::configure(const Volumetric &volumetric, const std::stri
       throw SceneError(keyPath + ".data", e.what());
     }
   }
+}
+
+std::vector<VolumetricInstance::Warning> VolumetricInstance::settingWarnings(
+    const Volumetric &volumetric, const std::string &keyPath, double time) {
+  Panel *p = panel();
+  if (!p) return {};
+  const nlohmann::json &settings = volumetric.settings;
+  std::vector<Warning> out;
+  for (const SettingWarning &w : host::settingWarnings(*p, time)) {
+    if (settings.is_object() && settings.contains(w.dataName))
+      out.push_back({keyPath + ".settings." + w.dataName, w.message});
+    else if (!volumetric.dataText.empty())
+      out.push_back({keyPath + ".data", w.dataName + ": " + w.message});
+    else
+      out.push_back({keyPath, w.dataName + ": " + w.message});
+  }
+  return out;
 }
 
 void VolumetricInstance::load(std::string_view data, IoEncoding encoding) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/loader/module_loader.h"
 #include "host/panel/panel.h"
@@ -52,6 +53,17 @@ class VolumetricInstance {
   // Applies a scene's volumetric: its `settings` object, or else its `data` text. `keyPath`
   // names the volumetric ("volumetrics[0]"). Throws SceneError.
   void configure(const Volumetric &volumetric, const std::string &keyPath);
+
+  // Settings now held that the panel would not allow (see settings_warnings.h), after
+  // configure: each as the key path of the setting under `keyPath` ("volumetrics[0]") and
+  // the warning. Values from the scene's settings are keyed by their setting
+  // ("volumetrics[0].settings.Kr"), others by where they came from ("volumetrics[0].data").
+  // None when the server offers no panel.
+  struct Warning {
+    std::string key, message;
+  };
+  std::vector<Warning> settingWarnings(const Volumetric &volumetric, const std::string &keyPath,
+                                       double time);
 
   // Reads the module's own saved stream with its load callback. Throws std::runtime_error
   // with the module's error text when load reports one.

@@ -19,8 +19,11 @@ class RenderSession {
  public:
   // Builds the scene and its volumetrics. A fault in the scene throws SceneFileError (with
   // file, line, column and key); a module that cannot be loaded throws ModuleError. The
-  // module is loaded only when the scene has volumetrics.
-  RenderSession(SceneSource source, const std::string &modulePath);
+  // module is loaded only when the scene has volumetrics. The services named in `withheld`
+  // are withheld once the scene is read, before the module is loaded, as by a host that
+  // lacks them (for tests).
+  RenderSession(SceneSource source, const std::string &modulePath,
+                const std::vector<std::string> &withheld = {});
   ~RenderSession();
 
   Host &host() { return *host_; }
@@ -28,8 +31,14 @@ class RenderSession {
   const SceneSource &source() const { return source_; }
   const std::vector<std::unique_ptr<VolumetricInstance>> &volumetrics() const { return instances_; }
 
-  // The scene file with each volumetric's "settings" replaced by the module's saved "data".
-  nlohmann::json savedScene() const;
+  // The scene file with each volumetric's "settings" replaced by the module's saved "data",
+  // to be written to `path`: relative file names (images, meshes, and images the module
+  // saves) are rewritten to be taken from the folder of `path`.
+  nlohmann::json savedScene(const std::string &path);
+
+  // One line per plane setting outside the limits of its panel (the module keeps such
+  // values), found once the volumetrics were configured: "file:line:column: key: warning: ...".
+  const std::vector<std::string> &warnings() const { return warnings_; }
 
   // Renders frame `frame` at `time`; the render pass starts with the first frame.
   Picture render(int frame, double time, const std::function<void(double)> &progress = {});
@@ -45,6 +54,7 @@ class RenderSession {
   std::unique_ptr<LoadedModule> module_;
   std::vector<std::unique_ptr<VolumetricInstance>> instances_;
   std::unique_ptr<Renderer> renderer_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace horizel::host

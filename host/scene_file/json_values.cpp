@@ -1,6 +1,7 @@
 #include "host/scene_file/json_values.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "host/scene_file/message_text.h"
@@ -76,19 +77,29 @@ std::string JsonValue::string() const {
 }
 
 Vec3 JsonValue::triple(std::string_view form) const {
+  return triple(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+                form);
+}
+
+Vec3 JsonValue::triple(double lo, double hi, std::string_view form) const {
   if (!value_->is_array() || value_->size() != 3)
     fail("expected three numbers " + std::string(form));
   JsonList list(*value_, path_);
-  return {list[0].number(), list[1].number(), list[2].number()};
+  return {list[0].number(lo, hi), list[1].number(lo, hi), list[2].number(lo, hi)};
 }
 
 Vec3 JsonValue::numberOrTriple(std::string_view form) const {
+  return numberOrTriple(-std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(), form);
+}
+
+Vec3 JsonValue::numberOrTriple(double lo, double hi, std::string_view form) const {
   if (value_->is_number()) {
-    double d = number();
+    double d = number(lo, hi);
     return {d, d, d};
   }
   if (!value_->is_array()) fail("expected a number or three numbers " + std::string(form));
-  return triple(form);
+  return triple(lo, hi, form);
 }
 
 size_t JsonValue::word(std::initializer_list<std::string_view> words) const {

@@ -43,11 +43,14 @@ class JsonValue {
   // true or false, or 1 or 0 as a check box stores it.
   bool checkBox() const;
   std::string string() const;
-  // Three numbers; `form` names them in messages: "[x, y, z]".
+  // Three numbers, each from `lo` to `hi` when given; `form` names them in messages.
   Vec3 triple(std::string_view form = "[x, y, z]") const;
+  Vec3 triple(double lo, double hi, std::string_view form = "[x, y, z]") const;
   Vec3 color() const { return triple("[r, g, b]"); }
-  // One number for all three, or three numbers.
+  Vec3 color(double lo, double hi) const { return triple(lo, hi, "[r, g, b]"); }
+  // One number for all three, or three numbers; each from `lo` to `hi` when given.
   Vec3 numberOrTriple(std::string_view form = "[x, y, z]") const;
+  Vec3 numberOrTriple(double lo, double hi, std::string_view form = "[x, y, z]") const;
   // The index in `words` of the string, which must be one of them.
   size_t word(std::initializer_list<std::string_view> words) const;
   // An object whose keys are all in `keys`; with no list, any keys.

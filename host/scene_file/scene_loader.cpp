@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <new>
 
+#include "host/scene/scene_limits.h"
+#include "host/scene_file/input_files.h"
 #include "host/scene_file/json_values.h"
 #include "host/scene_file/message_text.h"
 #include "host/scene_file/texture_json.h"
@@ -43,26 +46,31 @@ struct Reader {
     k.value = k.keys.front().second;
     return k;
   }
-  Keyed<double> keyedNumber(const JsonValue &v) {
-    return keyed<double>(v, [](const JsonValue &x) { return x.number(); });
+  // Keyed values from `lo` to `hi`, so that what is computed from them stays finite.
+  Keyed<double> keyedNumber(const JsonValue &v, double lo, double hi) {
+    return keyed<double>(v, [=](const JsonValue &x) { return x.number(lo, hi); });
   }
-  Keyed<Vec3> keyedTriple(const JsonValue &v) {
-    return keyed<Vec3>(v, [](const JsonValue &x) { return x.triple(); });
+  Keyed<Vec3> keyedTriple(const JsonValue &v, double lo, double hi) {
+    return keyed<Vec3>(v, [=](const JsonValue &x) { return x.triple(lo, hi); });
   }
   Keyed<Vec3> keyedColor(const JsonValue &v) {
-    return keyed<Vec3>(v, [](const JsonValue &x) { return x.color(); });
+    return keyed<Vec3>(v, [](const JsonValue &x) { return x.color(0, limits::kMaxLevel); });
   }
   Keyed<Vec3> keyedScale(const JsonValue &v) {
-    return keyed<Vec3>(v, [](const JsonValue &x) { return x.numberOrTriple(); });
+    return keyed<Vec3>(v, [](const JsonValue &x) {
+      return x.numberOrTriple(-limits::kMaxScale, limits::kMaxScale);
+    });
   }
 
   // position, rotation | target, and scale when `scalable`.
   void transform(const JsonObject &o, ItemTransform &xf, bool scalable) {
-    if (o.has("position")) xf.position = keyedTriple(o["position"]);
+    using namespace limits;
+    if (o.has("position"))
+      xf.position = keyedTriple(o["position"], -kMaxCoordinate, kMaxCoordinate);
     o.atMostOneOf("rotation", "target");
-    if (o.has("rotation")) xf.rotation = keyedTriple(o["rotation"]);
+    if (o.has("rotation")) xf.rotation = keyedTriple(o["rotation"], -kMaxAngle, kMaxAngle);
     if (o.has("target")) {
-      Vec3 target = o["target"].triple();
+      Vec3 target = o["target"].triple(-kMaxCoordinate, kMaxCoordinate);
       // A moving item keeps looking at its target: a heading and pitch at each key.
       if (xf.position.keys.empty()) {
         xf.rotation = Keyed<Vec3>(rotationTowards(xf.position.value, target));
@@ -86,16 +94,17 @@ struct Reader {
   void render(const JsonValue &v, RenderSettings &r) {
     JsonObject o = v.object({"width", "height", "samples", "threads", "ray_depth", "shadows",
                              "reflection", "refraction", "time", "fps"});
-    if (o.has("width")) r.width = o["width"].wholeNumber(1, 16384);
-    if (o.has("height")) r.height = o["height"].wholeNumber(1, 16384);
-    if (o.has("samples")) r.samples = o["samples"].wholeNumber(1, 1024);
-    if (o.has("threads")) r.threads = o["threads"].wholeNumber(0, 1024);
-    if (o.has("ray_depth")) r.rayDepth = o["ray_depth"].wholeNumber(0, 64);
+    using namespace limits;
+    if (o.has("width")) r.width = o["width"].wholeNumber(kMinPictureSide, kMaxPictureSide);
+    if (o.has("height")) r.height = o["height"].wholeNumber(kMinPictureSide, kMaxPictureSide);
+    if (o.has("samples")) r.samples = o["samples"].wholeNumber(kMinSamples, kMaxSamples);
+    if (o.has("threads")) r.threads = o["threads"].wholeNumber(kMinThreads, kMaxThreads);
+    if (o.has("ray_depth")) r.rayDepth = o["ray_depth"].wholeNumber(kMinRayDepth, kMaxRayDepth);
     if (o.has("shadows")) r.shadows = o["shadows"].boolean();
     if (o.has("reflection")) r.reflection = o["reflection"].boolean();
     if (o.has("refraction")) r.refraction = o["refraction"].boolean();
     if (o.has("time")) r.time = o["time"].number();
-    if (o.has("fps")) r.fps = o["fps"].number(1e-3, 1e6);
+    if (o.has("fps")) r.fps = o["fps"].number(kMinFps, kMaxFps);
   }
 
   void camera(const JsonValue &v, Camera &c) {
@@ -109,10 +118,11 @@ struct Reader {
     JsonObject o =
         v.object({"type", "min_distance", "max_distance", "min_amount", "max_amount", "color"});
     if (o.has("type")) f.type = int(o["type"].word({"off", "linear", "nonlinear1", "nonlinear2"}));
-    if (o.has("min_distance")) f.minDistance = keyedNumber(o["min_distance"]);
-    if (o.has("max_distance")) f.maxDistance = keyedNumber(o["max_distance"]);
-    if (o.has("min_amount")) f.minAmount = keyedNumber(o["min_amount"]);
-    if (o.has("max_amount")) f.maxAmount = keyedNumber(o["max_amount"]);
+    using limits::kMaxCoordinate;
+    if (o.has("min_distance")) f.minDistance = keyedNumber(o["min_distance"], 0, kMaxCoordinate);
+    if (o.has("max_distance")) f.maxDistance = keyedNumber(o["max_distance"], 0, kMaxCoordinate);
+    if (o.has("min_amount")) f.minAmount = keyedNumber(o["min_amount"], 0, 1);
+    if (o.has("max_amount")) f.maxAmount = keyedNumber(o["max_amount"], 0, 1);
     if (o.has("color")) f.color = keyedColor(o["color"]);
   }
 
@@ -144,12 +154,13 @@ struct Reader {
     if (o.has("type")) l.type = int(o["type"].word({"distant", "point", "spot", "linear", "area"}));
     transform(o, l.xf, false);
     if (o.has("color")) l.color = keyedColor(o["color"]);
-    if (o.has("intensity")) l.intensity = keyedNumber(o["intensity"]);
+    using namespace limits;
+    if (o.has("intensity")) l.intensity = keyedNumber(o["intensity"], -kMaxLevel, kMaxLevel);
     if (o.has("falloff"))
       l.falloff = int(o["falloff"].word({"off", "linear", "inverse", "inverse_square"}));
-    if (o.has("range")) l.range = keyedNumber(o["range"]);
-    if (o.has("cone")) l.coneDegrees = keyedNumber(o["cone"]);
-    if (o.has("edge")) l.edgeDegrees = keyedNumber(o["edge"]);
+    if (o.has("range")) l.range = keyedNumber(o["range"], 0, kMaxCoordinate);
+    if (o.has("cone")) l.coneDegrees = keyedNumber(o["cone"], 0, 180);
+    if (o.has("edge")) l.edgeDegrees = keyedNumber(o["edge"], 0, 180);
     if (o.has("shadow")) l.shadowType = int(o["shadow"].word({"off", "raytrace"}));
     if (o.has("shadow_color")) l.shadowColor = keyedColor(o["shadow_color"]);
     if (o.has("no_diffuse") && o["no_diffuse"].boolean()) l.flags |= LWLFL_NO_DIFFUSE;
@@ -193,11 +204,19 @@ struct Reader {
   }
 
   void meshFile(const std::string &file, const std::string &path, Mesh &mesh) {
+    // tinyobjloader reads until the end: a device or a huge file would never end or fill memory.
+    if (std::string why = inputFileProblem(file); !why.empty())
+      throw SceneError(path, "cannot read the OBJ file " + file + ": " + why);
     tinyobj::ObjReader reader;
     tinyobj::ObjReaderConfig config;
     config.triangulate = true;
-    if (!reader.ParseFromFile(file, config))
-      throw SceneError(path, "cannot read the OBJ file " + file + ": " + reader.Error());
+    bool parsed = false;
+    try {
+      parsed = reader.ParseFromFile(file, config);
+    } catch (const std::bad_alloc &) {
+      throw SceneError(path, "not enough memory to read the OBJ file " + file);
+    }
+    if (!parsed) throw SceneError(path, "cannot read the OBJ file " + file + ": " + reader.Error());
     const auto &verts = reader.GetAttrib().vertices;
     for (size_t i = 0; i + 2 < verts.size(); i += 3)
       mesh.vertices.push_back({verts[i], verts[i + 1], verts[i + 2]});
@@ -265,12 +284,13 @@ struct Reader {
     if (r.has("camera")) camera(r["camera"], s.camera);
     if (r.has("backdrop")) {
       JsonObject b = r["backdrop"].object({"color"});
-      if (b.has("color")) s.backdrop = b["color"].color();
+      if (b.has("color")) s.backdrop = b["color"].color(0, limits::kMaxLevel);
     }
     if (r.has("ambient")) {
       JsonObject a = r["ambient"].object({"color", "intensity"});
       if (a.has("color")) s.ambientColor = keyedColor(a["color"]);
-      if (a.has("intensity")) s.ambientIntensity = keyedNumber(a["intensity"]);
+      if (a.has("intensity"))
+        s.ambientIntensity = keyedNumber(a["intensity"], -limits::kMaxLevel, limits::kMaxLevel);
     }
     if (r.has("fog")) fog(r["fog"], s.fog);
     if (r.has("radiosity")) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/animation/vparm.h"
+#include "host/scene/scene_limits.h"
 #include "host/scene_file/json_values.h"
 #include "host/scene_file/message_text.h"
 #include "host/scene_file/scene_error.h"
@@ -14,6 +15,10 @@
 #include "host/textures/texture.h"
 
 namespace horizel::host {
+
+// Colours and values limited so that what is computed from them (times light, times
+// intensity) stays finite.
+using limits::kMaxLevel;
 
 using nlohmann::json;
 
@@ -50,10 +55,10 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
     l.blend = kBlendCodes[j["blend"].word(
         {"normal", "additive", "add", "subtractive", "subtract", "multiply"})];
   if (j.has("invert")) l.invert = j["invert"].boolean();
-  if (j.has("color")) l.color = j["color"].color();
-  if (j.has("color2")) l.color2 = j["color2"].color();
-  if (j.has("value")) l.value = j["value"].number();
-  if (j.has("value2")) l.value2 = j["value2"].number();
+  if (j.has("color")) l.color = j["color"].color(-kMaxLevel, kMaxLevel);
+  if (j.has("color2")) l.color2 = j["color2"].color(-kMaxLevel, kMaxLevel);
+  if (j.has("value")) l.value = j["value"].number(-kMaxLevel, kMaxLevel);
+  if (j.has("value2")) l.value2 = j["value2"].number(-kMaxLevel, kMaxLevel);
   spec.hasCenter = j.has("center");
   spec.hasSize = j.has("size");
   spec.hasRotation = j.has("rotation");
@@ -95,7 +100,7 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
       GradientKey key;
       key.input = k[0].number();
       if (k[1].isList()) {
-        key.color = k[1].color();
+        key.color = k[1].color(-kMaxLevel, kMaxLevel);
         key.value = luminance(key.color);
       } else {
         key.value = k[1].number();
@@ -151,8 +156,8 @@ namespace {
 
 // A value of `n` components: a number (every component) or [r, g, b] for three.
 void valueOf(const JsonValue &v, int n, double out[3]) {
-  if (n == 3) return v.numberOrTriple("[r, g, b]").store(out);
-  out[0] = out[1] = out[2] = v.number();
+  if (n == 3) return v.numberOrTriple(-kMaxLevel, kMaxLevel, "[r, g, b]").store(out);
+  out[0] = out[1] = out[2] = v.number(-kMaxLevel, kMaxLevel);
 }
 
 struct EnvKey {

@@ -12,6 +12,13 @@ void *ServiceRegistry::lookup(const char *name) const {
   return nullptr;
 }
 
+std::vector<std::string> ServiceRegistry::names() const {
+  std::set<std::string> all;
+  for (const auto &entry : records_) all.insert(entry.first);
+  for (const auto &entry : resolvers_) all.insert(entry.first);
+  return {all.begin(), all.end()};
+}
+
 void *hostGlobal(const char *serviceName, int /*useMode*/) {
   return guarded<void *>(nullptr, [&]() -> void * {
     Host *host = Host::current();

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lwmodule.h"
 
@@ -26,6 +27,8 @@ class ServiceRegistry {
   // Answers null for `name` from now on, as a host without that service would (for tests).
   void withhold(const std::string &name) { withheld_.insert(name); }
   void restore(const std::string &name) { withheld_.erase(name); }
+  // Every name registered, withheld or not, in name order.
+  std::vector<std::string> names() const;
   // The record for `name`, or null when unknown or withheld.
   void *lookup(const char *name) const;
   // The same, as the service's record type: `lookupAs<const LWItemInfo>("LW Item Info 3")`.

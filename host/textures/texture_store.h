@@ -18,6 +18,8 @@ class TextureStore : public HostPart {
   // Releases the per-time records made through the context and detaches its textures.
   void destroyContext(TextureContext *context);
   bool hasContext(const TextureContext *context) const;
+  // Contexts alive: each holds callbacks into the module that made it.
+  size_t contextCount() const { return contexts_.size(); }
 
   Texture *create(int returnType, const std::string &name, TextureContext *context, void *userData);
   void destroy(Texture *texture);

@@ -2,10 +2,47 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
 namespace horizel::host {
+
+namespace {
+
+// Embree asserts that ray origins and directions stay within about 1.8e18 in every space it
+// traces in; this bound leaves room for float rounding and for its own inverse transforms.
+constexpr double kEmbreeRange = 1e18;
+// An object scaled below this cannot be inverted within that range; it is too small to see.
+constexpr double kMinScale = 1e-12;
+
+double maxAbs(Vec3 v) {
+  return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+}
+
+bool finite(Vec3 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// How far from the world origin a ray may start and stay within Embree's range in the
+// object's space; not positive when the object cannot be traced at all.
+double objectReach(const ObjectTransform &t) {
+  double scale = kEmbreeRange;
+  for (const Vec3 &c : t.columns) {
+    if (!finite(c)) return 0;
+    scale = std::min(scale, length(c));
+  }
+  if (scale < kMinScale || !finite(t.position)) return 0;
+  // The largest row sum of the inverse bounds how much it stretches any coordinate.
+  double stretch = 0;
+  for (const Vec3 &r : t.inverseRows)
+    stretch = std::max(stretch, std::fabs(r.x) + std::fabs(r.y) + std::fabs(r.z));
+  if (!std::isfinite(stretch)) return 0;
+  return kEmbreeRange / std::max(stretch, 1.0) - maxAbs(t.position);
+}
+
+}  // namespace
 
 ObjectTransform objectTransformAt(const ItemTransform &xf, double time) {
   ItemFrame f = frameOf(xf, time);
@@ -116,6 +153,7 @@ Geometry::Geometry(const Scene &scene, double time)
     im.radius.push_back(obj.radius);
   }
   transforms_.resize(scene.objects.size());
+  traceable_.resize(scene.objects.size());
   setTime(time);
 }
 
@@ -125,9 +163,19 @@ Geometry::~Geometry() {
 
 void Geometry::setTime(double time) {
   Impl &im = *impl_;
+  reach_ = kEmbreeRange;
   for (size_t i = 0; i < scene_.objects.size(); ++i) {
     transforms_[i] = objectTransformAt(scene_.objects[i].xf, time);
     const ObjectTransform &t = transforms_[i];
+    double reach = objectReach(t);
+    traceable_[i] = reach >= 1;
+    if (!traceable_[i]) {
+      rtcDisableGeometry(im.instances[i]);
+      rtcCommitGeometry(im.instances[i]);
+      continue;
+    }
+    reach_ = std::min(reach_, reach);
+    rtcEnableGeometry(im.instances[i]);
     float m[12];
     for (int c = 0; c < 3; ++c) {
       m[3 * c] = float(t.columns[c].x);
@@ -144,6 +192,14 @@ void Geometry::setTime(double time) {
 }
 
 namespace {
+// Whether Embree may be handed the ray: a finite, non-zero direction, an origin within
+// `reach` and a sane interval, which `fillRay` then writes.
+bool traceableRay(Vec3 o, Vec3 d, double tnear, double tfar, double reach) {
+  if (!finite(o) || !finite(d) || maxAbs(o) > reach) return false;
+  if (d == Vec3{} || maxAbs(d) > kEmbreeRange) return false;
+  return std::isfinite(tnear) && !std::isnan(tfar) && tfar > std::max(tnear, 0.0);
+}
+
 void fillRay(RTCRay &r, Vec3 o, Vec3 d, double tnear, double tfar) {
   r.org_x = float(o.x);
   r.org_y = float(o.y);
@@ -151,7 +207,7 @@ void fillRay(RTCRay &r, Vec3 o, Vec3 d, double tnear, double tfar) {
   r.dir_x = float(d.x);
   r.dir_y = float(d.y);
   r.dir_z = float(d.z);
-  r.tnear = float(tnear);
+  r.tnear = float(std::max(tnear, 0.0));
   r.tfar = tfar >= double(std::numeric_limits<float>::max())
                ? std::numeric_limits<float>::infinity()
                : float(tfar);
@@ -163,7 +219,7 @@ void fillRay(RTCRay &r, Vec3 o, Vec3 d, double tnear, double tfar) {
 }  // namespace
 
 bool Geometry::intersect(Vec3 origin, Vec3 dir, double tnear, double tfar, GeometryHit &hit) const {
-  if (transforms_.empty()) return false;
+  if (transforms_.empty() || !traceableRay(origin, dir, tnear, tfar, reach_)) return false;
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRayHit rh;
@@ -192,7 +248,7 @@ bool Geometry::intersect(Vec3 origin, Vec3 dir, double tnear, double tfar, Geome
 }
 
 bool Geometry::occluded(Vec3 origin, Vec3 dir, double tnear, double tfar) const {
-  if (transforms_.empty()) return false;
+  if (transforms_.empty() || !traceableRay(origin, dir, tnear, tfar, reach_)) return false;
   RTCIntersectContext ctx;
   rtcInitIntersectContext(&ctx);
   RTCRay r;

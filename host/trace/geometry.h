@@ -49,10 +49,18 @@ class Geometry {
   // Moves every object to where it is at `time`. Not to be called while rays are traced.
   void setTime(double time);
 
-  // The nearest hit with tnear < t < tfar along a unit direction; false when none.
+  // The nearest hit with tnear < t < tfar along a unit direction; false when none. Every ray
+  // is accepted: one that Embree cannot trace (not finite, or starting beyond reach()) misses.
   bool intersect(Vec3 origin, Vec3 dir, double tnear, double tfar, GeometryHit &hit) const;
-  // True when anything lies between tnear and tfar.
+  // True when anything lies between tnear and tfar (false for a ray that cannot be traced).
   bool occluded(Vec3 origin, Vec3 dir, double tnear, double tfar) const;
+
+  // How far from the world origin (in each coordinate) a ray may start and still be traced,
+  // at the current time: within Embree's range in world space and in every object's space.
+  double reach() const { return reach_; }
+  // Whether an object takes part at the current time; one whose transform cannot be inverted
+  // within Embree's range (a scale near zero, a place beyond reach) is left out.
+  bool traceable(size_t object) const { return traceable_[object]; }
 
   const ObjectTransform &transform(size_t object) const { return transforms_[object]; }
   size_t objectCount() const { return transforms_.size(); }
@@ -62,6 +70,8 @@ class Geometry {
   std::unique_ptr<Impl> impl_;
   const Scene &scene_;
   std::vector<ObjectTransform> transforms_;
+  std::vector<bool> traceable_;
+  double reach_ = 0;
 };
 
 // The triangles of a shape in object space (boxes and quads; meshes as loaded). A box is

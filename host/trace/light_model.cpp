@@ -5,14 +5,24 @@
 
 namespace horizel::host {
 
+namespace {
+// Falloff at a light's own position, or over a range of 0, would divide by zero; distances
+// and ranges below this are taken as this, as the module does.
+constexpr double kMinFalloffDistance = 1e-9;
+}  // namespace
+
 double falloffFactor(int code, double range, double dist) {
   switch (code) {
-    case LWLFALL_LINEAR:
-      return dist <= range ? 1 - dist / range : 0;
+    case LWLFALL_LINEAR: {
+      double r = std::max(range, kMinFalloffDistance);
+      return dist <= r ? 1 - dist / r : 0;
+    }
     case LWLFALL_INVDIST:
-      return range / dist;
-    case LWLFALL_INVDIST2:
-      return range * range / (dist * dist);
+      return range / std::max(dist, kMinFalloffDistance);
+    case LWLFALL_INVDIST2: {
+      double d = std::max(dist, kMinFalloffDistance);
+      return range * range / (d * d);
+    }
     default:
       return 1;
   }

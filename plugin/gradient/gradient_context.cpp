@@ -82,7 +82,9 @@ LWTxtrContextID getGradientInputContext() {
 void destroyGradientInputContext() {
   if (!gradientContext) return;
   if (const LWTextureFuncs *textures = askTextureService())
-    textures->contextDestroy(gradientContext);
+    if (textures->contextDestroy) textures->contextDestroy(gradientContext);
+  // The next texturable channel makes a new one; the host keeps no callback into us now.
+  gradientContext = nullptr;
 }
 
 void forgetGradientInputContext() {

@@ -13,7 +13,8 @@ LWTxtrContextID getGradientInputContext();
 // The 36 inputs in the host's numbering order, ended by an all-zero record.
 const LWTxtrParamDesc *gradientInputTable();
 
-// Releases the context at module unload, when one was created.
+// Hands the context back to the host, when one was created, so that the host keeps no
+// callbacks into the module: when the last plane goes and at module shutdown.
 void destroyGradientInputContext();
 
 // Forgets the context without asking the host, so that the next texturable channel creates

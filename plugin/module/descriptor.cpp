@@ -1,6 +1,8 @@
 // The module's front door: the exported descriptor and its server table.
+#include "gradient/gradient_context.h"
 #include "lwsdk.h"
 #include "module/activation.h"
+#include "module/c_guard.h"
 #include "module/plane_instance.h"
 #include "scene/options_panel.h"
 
@@ -12,7 +14,11 @@ void *startup() {
   return reinterpret_cast<void *>(static_cast<uintptr_t>(4));
 }
 
-void shutdown(void * /*token*/) {}
+// The host may keep the module's texture callbacks past the last plane (a plane that was
+// never destroyed); none may outlive the module.
+void shutdown(void * /*token*/) {
+  guardedVoid([] { destroyGradientInputContext(); });
+}
 
 const ServerRecord serverTable[] = {
     {LWVOLUMETRIC_HCLASS, kServerName, activateHandler, nullptr},

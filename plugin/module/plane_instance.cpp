@@ -4,6 +4,7 @@
 #include <new>
 
 #include "cache/item_param_cache.h"
+#include "gradient/gradient_context.h"
 #include "module/c_guard.h"
 #include "render/lighting.h"
 
@@ -12,6 +13,9 @@ namespace horizel {
 double currentTime = 0.0;
 
 namespace {
+
+// Planes alive; created and destroyed on the host's main thread only.
+int livePlanes = 0;
 
 PlaneInstance *asPlane(LWInstance instance) {
   return static_cast<PlaneInstance *>(instance);
@@ -63,10 +67,7 @@ bool makeChannel(PlaneInstance *plane, const ChannelSpec &spec, LWChanGroupID gr
   auto *channel = new (std::nothrow)
       SurfaceChannel(spec.name, spec.valueType, spec.textureType, group, kServerName);
   if (!channel) return false;
-  if (!channel->valid()) {
-    delete channel;
-    return false;
-  }
+  // A host without variant parameters gets a plane all the same, its channels at zero.
   plane->*spec.member = channel;
   return true;
 }
@@ -110,7 +111,11 @@ PlaneInstance *create() {
 }  // namespace
 
 LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError * /*error*/) {
-  return guarded<LWInstance>(nullptr, [&]() -> LWInstance { return create(); });
+  return guarded<LWInstance>(nullptr, [&]() -> LWInstance {
+    PlaneInstance *plane = create();
+    if (plane) ++livePlanes;
+    return plane;
+  });
 }
 
 void destroyInstance(LWInstance instance) {
@@ -119,6 +124,7 @@ void destroyInstance(LWInstance instance) {
     if (!plane) return;
     destroyChannels(plane);
     delete plane;
+    if (livePlanes > 0 && --livePlanes == 0) destroyGradientInputContext();
   });
 }
 

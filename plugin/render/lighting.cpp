@@ -12,8 +12,8 @@ namespace horizel {
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
-// Inverse-distance falloff at a light's own position would divide by zero; closer than this
-// the light is taken at this distance, which keeps the result finite.
+// Falloff at a light's own position, or over a range of 0, would divide by zero; distances
+// and ranges below this are taken as this, which keeps the result finite.
 constexpr double kMinFalloffDistance = 1e-9;
 
 Vector3d cachedParam(LWItemID item, int code) {
@@ -37,8 +37,11 @@ void prepareProjectionImages() {
 
 double distanceFalloff(int code, double R, double dist) {
   switch (code) {
-    case LWLFALL_LINEAR:
-      return dist <= R ? 1.0 - dist / R : 0.0;
+    case LWLFALL_LINEAR: {
+      // A range of 0 would make 0/0 at the light itself.
+      const double r = std::max(R, kMinFalloffDistance);
+      return dist <= r ? 1.0 - dist / r : 0.0;
+    }
     case LWLFALL_INVDIST:
       return R / std::max(dist, kMinFalloffDistance);
     case LWLFALL_INVDIST2: {

@@ -52,6 +52,32 @@ TEST_F(RenderCommand, SavedSceneRendersTheSamePicture) {
   EXPECT_EQ(d.fractionOver, 0.0) << "first difference at (" << d.firstX << ", " << d.firstY << ")";
 }
 
+// A scene saved into another folder still finds its files: relative names are rewritten
+// for the new folder. It is written only after a render that succeeded.
+TEST_F(RenderCommand, SavedSceneInAnotherFolderFindsItsFilesAndComesLast) {
+  fs::create_directories(dir_ / "examples");
+  fs::create_directories(dir_ / "other");
+  std::string examples = std::string(HORIZEL_SOURCE_DIR) + "/examples/";
+  fs::copy_file(examples + "projector.png", dir_ / "examples" / "projector.png");
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(examples + "projector.json"));
+  std::ofstream(dir_ / "examples" / "in.json") << scene.dump(2);
+  const std::string input = (dir_ / "examples" / "in.json").string();
+  const std::string saved = (dir_ / "other" / "p.json").string();
+  const std::string small = " --width 16 --height 9 -q -o ";
+
+  run("render " + input + small + (dir_ / "a.png").string() + " --save-scene " + saved);
+  nlohmann::json written = nlohmann::json::parse(std::ifstream(saved));
+  EXPECT_EQ(written["images"][0]["file"], "../examples/projector.png");
+  run("render " + saved + small + (dir_ / "b.png").string());
+
+  // A render that fails (here: its picture's folder is missing) leaves the input untouched.
+  run("render " + input + small + (dir_ / "none" / "c.png").string() + " --save-scene " + input, 2);
+  EXPECT_EQ(nlohmann::json::parse(std::ifstream(input)), scene);
+  for (auto &entry : fs::directory_iterator(dir_ / "examples"))
+    EXPECT_TRUE(entry.path().filename() == "in.json" || entry.path().filename() == "projector.png")
+        << entry.path();
+}
+
 TEST_F(RenderCommand, SummaryNamesSizeAndRaysPerSecond) {
   std::string out = run("render --width 16 --height 8 -o " + (dir_ / "s.png").string());
   EXPECT_NE(out.find("16x8"), std::string::npos) << out;

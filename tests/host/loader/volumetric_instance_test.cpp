@@ -7,6 +7,7 @@
 #include "host/host.h"
 #include "host/output/panel_text.h"
 #include "host/scene_file/scene_error.h"
+#include "host/textures/texture_store.h"
 
 namespace horizel::host {
 namespace {
@@ -59,6 +60,86 @@ TEST(VolumetricInstance, BadSettingsThrowNamingTheKey) {
       EXPECT_EQ(e.key().substr(0, std::string(key).size()), key) << settings;
     }
   }
+}
+
+// The module keeps values its panel would not offer; the host names each one, whether it came
+// from the scene's settings or from saved data, and the cost of extreme blur sample counts.
+TEST(VolumetricInstance, WarnsOncePerSettingOutsideThePanelsLimits) {
+  Host host;
+  auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
+  VolumetricInstance a(*module), b(*module);
+  Volumetric fromSettings;
+  fromSettings.settings = nlohmann::json::parse(R"({"Kr": 1e6, "eta": -1.5, "fog_scale": -1,
+      "refl_blur": 0.1, "refl_blur_sample": 1000000, "tran_blur_sample": 1000000, "Kd": 0.5})");
+  a.configure(fromSettings, "volumetrics[0]");
+  std::vector<VolumetricInstance::Warning> warnings =
+      a.settingWarnings(fromSettings, "volumetrics[0]", 0);
+  struct Expected {
+    const char *key, *words[2];
+  };
+  const Expected expected[] = {
+      {"volumetrics[0].settings.fog_scale", {"-1 is below", "minimum of 0"}},
+      {"volumetrics[0].settings.Kr", {"1000000 is above", "maximum of 1"}},
+      {"volumetrics[0].settings.eta", {"-1.5 is below", "minimum of 0"}},
+      {"volumetrics[0].settings.refl_blur_sample", {"1000000000000 reflection rays", "square"}},
+  };
+  ASSERT_EQ(warnings.size(), std::size(expected)) << "tran_blur is 0, so its count costs nothing";
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(warnings[i].key, expected[i].key);
+    for (const char *word : expected[i].words)
+      EXPECT_NE(warnings[i].message.find(word), std::string::npos) << warnings[i].message;
+  }
+
+  // The same values as saved data, with the altitude's bytes damaged into a NaN.
+  Volumetric fromData;
+  fromData.dataText = a.save();
+  size_t at = fromData.dataText.find("0 0 0 0 0 0 0 0", fromData.dataText.find("\"altitude\""));
+  ASSERT_NE(at, std::string::npos) << fromData.dataText;
+  fromData.dataText.replace(at, 15, "127 248 0 0 0 0 0 0");
+  b.configure(fromData, "volumetrics[1]");
+  warnings = b.settingWarnings(fromData, "volumetrics[1]", 0);
+  ASSERT_EQ(warnings.size(), std::size(expected) + 1) << [&] {
+    std::string all;
+    for (const auto &w : warnings) all += w.key + ": " + w.message + "\n";
+    return all;
+  }();
+  EXPECT_EQ(warnings[0].key, "volumetrics[1].data");
+  EXPECT_NE(warnings[0].message.find("altitude: nan is not a finite number"), std::string::npos)
+      << warnings[0].message;
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(warnings[i + 1].key, "volumetrics[1].data");
+    std::string name =
+        std::string(expected[i].key).substr(std::string("volumetrics[0].settings.").size());
+    EXPECT_EQ(warnings[i + 1].message.substr(0, name.size() + 2), name + ": ")
+        << warnings[i + 1].message;
+  }
+}
+
+TEST(VolumetricInstance, SettingsWithinThePanelsLimitsGiveNoWarning) {
+  Host host;
+  auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
+  VolumetricInstance v(*module);
+  Volumetric vol;
+  vol.settings = nlohmann::json::parse(R"({"Kr": 1, "eta": 0, "fog_scale": 0, "refl_blur": 1,
+                         "refl_blur_sample": 32, "tran_blur_sample": 0, "altitude": -1e9})");
+  v.configure(vol, "volumetrics[0]");
+  for (const auto &w : v.settingWarnings(vol, "volumetrics[0]", 0))
+    ADD_FAILURE() << w.key << ": " << w.message;
+}
+
+// The module's gradient context holds callbacks into it: the host must have it back before
+// the plug-in file can be unloaded.
+TEST(VolumetricInstance, TheLastInstanceHandsTheGradientContextBack) {
+  Host host;
+  auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
+  auto a = std::make_unique<VolumetricInstance>(*module);
+  auto b = std::make_unique<VolumetricInstance>(*module);
+  TextureStore &textures = host.part<TextureStore>();
+  EXPECT_EQ(textures.contextCount(), 1u);
+  a.reset();
+  EXPECT_EQ(textures.contextCount(), 1u) << "the other instance still uses it";
+  b.reset();
+  EXPECT_EQ(textures.contextCount(), 0u);
 }
 
 }  // namespace

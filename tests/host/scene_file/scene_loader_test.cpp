@@ -1,6 +1,11 @@
 #include "host/scene_file/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace horizel::host {
 namespace {
@@ -44,6 +49,100 @@ TEST(SceneLoader, ReadsKeysDefaultsAndWords) {
   EXPECT_EQ(s.objects[0].size, (Vec3{2, 2, 2}));
   EXPECT_EQ(s.objects[0].xf.scale.at(0), (Vec3{1, 2, 3}));
   EXPECT_NE(s.objects[0].surface.color, nullptr);  // surfaces always get the plane's defaults
+}
+
+// Values that would make the picture infinite or the tracer meaningless are refused at the
+// key; the widest values a real scene uses still load.
+TEST(SceneLoader, RefusesValuesBeyondSensibleRanges) {
+  struct Case {
+    const char *text, *key;
+  };
+  const Case refused[] = {
+      {R"({"ambient": {"intensity": -1e308}})", "ambient.intensity"},
+      {R"({"ambient": {"intensity": {"keys": [[0, 1], [1, 1e300]]}}})",
+       "ambient.intensity.keys[1][1]"},
+      {R"({"ambient": {"color": [1, -1, 1]}})", "ambient.color[1]"},
+      {R"({"backdrop": {"color": [1e7, 0, 0]}})", "backdrop.color[0]"},
+      {R"({"camera": {"position": [0, 1e31, 0]}})", "camera.position[1]"},
+      {R"({"camera": {"target": [-1e300, 0, 0]}})", "camera.target[0]"},
+      {R"({"lights": [{"intensity": 1e300}]})", "lights[0].intensity"},
+      {R"({"lights": [{"range": -1}]})", "lights[0].range"},
+      {R"({"lights": [{"cone": 1e9}]})", "lights[0].cone"},
+      {R"({"lights": [{"shadow_color": [0, 0, 1e100]}]})", "lights[0].shadow_color[2]"},
+      {R"({"fog": {"max_amount": 2}})", "fog.max_amount"},
+      {R"({"fog": {"min_distance": -5}})", "fog.min_distance"},
+      {R"({"objects": [{"shape": "sphere", "scale": 1e12}]})", "objects[0].scale"},
+      {R"({"objects": [{"shape": "sphere", "rotation": [1e300, 0, 0]}]})",
+       "objects[0].rotation[0]"},
+      {R"({"render": {"width": 16385}})", "render.width"},
+      {R"({"render": {"samples": 1025}})", "render.samples"},
+      {R"({"render": {"threads": 1025}})", "render.threads"},
+  };
+  for (const Case &c : refused) {
+    Host host;
+    try {
+      buildScene(host, SceneSource::fromText(c.text, "t.json", "."));
+      ADD_FAILURE() << c.text << " was accepted";
+    } catch (const SceneError &e) {
+      EXPECT_EQ(e.key(), c.key) << c.text << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("expected"), std::string::npos) << e.what();
+    }
+  }
+  Host host;
+  buildScene(host, SceneSource::fromText(R"({
+    "render": {"width": 16384, "height": 1, "samples": 1024, "threads": 1024},
+    "camera": {"position": [0, 1e20, -9]},
+    "ambient": {"intensity": -2, "color": [1000, 1, 0]},
+    "lights": [{"intensity": -1e6, "range": 1e30, "cone": 90}],
+    "objects": [{"shape": "sphere", "scale": [-1, 1e9, 1e-9]}]
+  })",
+                                         "t.json", "."));
+  EXPECT_EQ(host.scene().camera.xf.position.at(0).y, 1e20);
+}
+
+// An OBJ file is read to its end: a device, a folder or a file beyond the size limit is
+// refused first, naming the file and why.
+TEST(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("horizel_obj_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "folder.obj");
+  {
+    std::ofstream big(dir / "big.obj");
+    for (int i = 0; i < 70000; ++i) big << "v 0.000000 0.000000 0.000000\n";  // about 2 MiB
+    big << "f 1 2 3\n";
+  }
+  struct Case {
+    std::string file, reason;
+    const char *limitMiB;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "is not a regular file", nullptr},
+      {(dir / "folder.obj").string(), "is a directory", nullptr},
+      {(dir / "missing.obj").string(), "No such file or directory", nullptr},
+      {(dir / "big.obj").string(),
+       "bytes, more than the limit of 1 MiB (raise it with HORIZEL_MAX_INPUT_MB)", "1"},
+  };
+  for (const Case &c : cases) {
+    if (c.limitMiB) ::setenv("HORIZEL_MAX_INPUT_MB", c.limitMiB, 1);
+    Host host;
+    nlohmann::json scene = {{"objects", {{{"shape", "mesh"}, {"file", c.file}}}}};
+    try {
+      buildScene(host, SceneSource::fromText(scene.dump(), "t.json", "."));
+      ADD_FAILURE() << c.file << " was read";
+    } catch (const SceneError &e) {
+      EXPECT_EQ(e.key(), "objects[0].file");
+      std::string message = e.what();
+      EXPECT_NE(message.find(c.file + ": "), std::string::npos) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    ::unsetenv("HORIZEL_MAX_INPUT_MB");
+  }
+  // Within the default limit the same file loads.
+  Host host;
+  nlohmann::json scene = {{"objects", {{{"shape", "mesh"}, {"file", (dir / "big.obj").string()}}}}};
+  buildScene(host, SceneSource::fromText(scene.dump(), "t.json", "."));
+  EXPECT_EQ(host.scene().objects[0].mesh.vertices.size(), 70000u);
+  fs::remove_all(dir);
 }
 
 TEST(SceneSource, LocatesKeysAndTheirNearestParent) {

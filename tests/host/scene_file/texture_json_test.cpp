@@ -134,6 +134,13 @@ TEST_F(TextureJsonTest, ErrorsNameTheKey) {
       {R"({"envelope": []})", false, "p.envelope"},
       {R"({"envelope": [[0, 1], [1]]})", false, "p.envelope[1]"},
       {R"({"envelope": [[0, 1, "wobbly"]]})", false, "p.envelope[0][2]"},
+      // Values whose products with light would overflow.
+      {R"(1e300)", false, "p"},
+      {R"([1, -1e7, 0])", true, "p[1]"},
+      {R"({"value": -2e6})", false, "p.value"},
+      {R"({"envelope": [[0, 1], [1, 1e9]]})", false, "p.envelope[1][1]"},
+      {R"({"texture": [{"type": "checker", "color2": [0, 0, 1e308]}]})", true,
+       "p.texture[0].color2[2]"},
       {R"({"texture": {}})", true, "p.texture"},
       {R"({"texture": [{"opacity": 1}]})", true, "p.texture[0]"},
       {R"({"texture": [{"type": "marble"}]})", true, "p.texture[0].type"},

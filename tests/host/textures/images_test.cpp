@@ -4,7 +4,9 @@
 #include <OpenImageIO/imageio.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,28 @@ std::vector<float> randomPixels(int w, int h, unsigned seed) {
   std::vector<float> px(static_cast<size_t>(w) * h * 3);
   for (float &v : px) v = u(rng);
   return px;
+}
+
+// A PNG of a header, the size it claims, then a scrap of data and the end.
+std::string forgedPng(uint32_t w, uint32_t h,
+                      const std::string &data = std::string("\x78\x9c\x63\x60\x00\x00", 6)) {
+  auto crc = [](const std::string &bytes) {
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be = [](uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  auto chunk = [&](const std::string &type, const std::string &data) {
+    return be(uint32_t(data.size())) + type + data + be(crc(type + data));
+  };
+  std::string ihdr = be(w) + be(h) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", data) +
+         chunk("IEND", "");
 }
 
 Vec3 meanOf(const std::vector<float> &px) {
@@ -91,6 +115,55 @@ TEST_F(ImageTest, LoadsPngAsLinearAndListsIt) {
   std::string error;
   EXPECT_EQ(imageStore().load((dir / "missing.png").string(), "", &error), nullptr);
   EXPECT_NE(error.find("missing.png"), std::string::npos);
+}
+
+// Files that are no images, or claim more pixels than they hold or than the limit allows,
+// are refused before any pixel memory is taken, with the reason and the file in the error.
+TEST_F(ImageTest, RefusesWhatCannotBeReadBeforeTakingMemory) {
+  auto write = [&](const std::string &name, const std::string &bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  fs::create_directories(dir / "folder.png");
+  struct Case {
+    std::string file, reason;
+  };
+  const Case cases[] = {
+      {"/dev/zero", "is not a regular file"},
+      {(dir / "folder.png").string(), "is a directory"},
+      {(dir / "missing.png").string(), "No such file or directory"},
+      // A real 16k texture stays within the pixel limit: this one is refused for its bytes.
+      {write("forged16k.png", forgedPng(16384, 16384)),
+       "claims 16384x16384 pixels, more than its 63 bytes can hold"},
+      {write("forged12k.png", forgedPng(12000, 12000)), "claims 12000x12000 pixels"},
+      {write("forged100k.png", forgedPng(100000, 100000)),
+       "is 100000x100000 pixels, more than the limit of 268435456 pixels"},
+      {write("bad.png", forgedPng(4, 4, "garbage")), "incorrect header check"},
+  };
+  for (const Case &c : cases) {
+    std::string error;
+    // libpng prints complaints of its own; they belong in the message, not on the terminal.
+    ::testing::internal::CaptureStderr();
+    Image *image = imageStore().load(c.file, "", &error);
+    std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(image, nullptr) << c.file;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(c.file), std::string::npos) << error;
+    EXPECT_EQ(printed, "") << c.file;
+  }
+}
+
+TEST_F(ImageTest, PixelLimitCanBeChangedThroughTheEnvironment) {
+  std::string file = writePng("three.png", 3, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ::setenv("HORIZEL_MAX_IMAGE_PIXELS", "2", 1);
+  std::string error;
+  EXPECT_EQ(imageStore().load(file, "", &error), nullptr);
+  EXPECT_NE(error.find("more than the limit of 2 pixels (raise it with HORIZEL_MAX_IMAGE_PIXELS)"),
+            std::string::npos)
+      << error;
+  ::setenv("HORIZEL_MAX_IMAGE_PIXELS", "3", 1);
+  EXPECT_NE(imageStore().load(file, "", &error), nullptr) << error;
+  ::unsetenv("HORIZEL_MAX_IMAGE_PIXELS");
 }
 
 TEST_F(ImageTest, SmallSpotIsThePixelAndWholeImageSpotIsTheMean) {

@@ -19,6 +19,16 @@ TEST(LightModel, FalloffAndConeFactors) {
     EXPECT_DOUBLE_EQ(falloffFactor(falloff[i].code, falloff[i].range, falloff[i].dist),
                      falloff[i].expected)
         << "case " << i;
+  // At the light itself: finite, and the limit of what points close to it get (a linear
+  // falloff of range 0 divided 0 by 0 there, the inverse ones divided by 0).
+  for (auto [code, range] : {std::pair{LWLFALL_LINEAR, 0.0}, std::pair{LWLFALL_LINEAR, 2.0},
+                             std::pair{LWLFALL_INVDIST, 2.0}, std::pair{LWLFALL_INVDIST2, 2.0}}) {
+    double at = falloffFactor(code, range, 0);
+    EXPECT_TRUE(std::isfinite(at)) << "code " << code << ", range " << range;
+    EXPECT_GE(at, 1) << "code " << code << ", range " << range;
+    EXPECT_NEAR(falloffFactor(code, range, 1e-18), at, 1e-6 * at)
+        << "code " << code << ", range " << range;
+  }
 
   double radius = radians(30), edge = radians(10);
   double ci = std::cos(radius - edge), co = std::cos(radius);

@@ -12,6 +12,8 @@
 #include "module/plane_instance.h"
 #include "test_support.h"
 
+extern "C" ModuleDescriptor _mod_descrip;
+
 namespace horizel {
 namespace {
 
@@ -21,6 +23,7 @@ struct ContextCalls {
   std::vector<LWTxtrContextID> created;
   std::vector<std::pair<LWTxtrContextID, LWTxtrParamDesc>> added;
   std::vector<std::string> addedNames;  // the descriptors' names may not outlive the call
+  std::vector<LWTxtrContextID> destroyed;
 };
 ContextCalls *calls = nullptr;
 
@@ -28,6 +31,11 @@ LWTxtrContextID recordContextCreate(LWTxtrParamFuncs funcs) {
   LWTxtrContextID id = calls->real->contextCreate(funcs);
   calls->created.push_back(id);
   return id;
+}
+
+void recordContextDestroy(LWTxtrContextID context) {
+  calls->destroyed.push_back(context);
+  calls->real->contextDestroy(context);
 }
 
 void recordContextAddParam(LWTxtrContextID context, LWTxtrParamDesc param) {
@@ -46,6 +54,7 @@ class GradientContext : public ::testing::Test {
     wrapped = *log.real;
     wrapped.contextCreate = recordContextCreate;
     wrapped.contextAddParam = recordContextAddParam;
+    wrapped.contextDestroy = recordContextDestroy;
     host.services().add(LWTEXTUREFUNCS_GLOBAL, &wrapped);
     // The context outlives the hosts of earlier tests; start from none for this host.
     forgetGradientInputContext();
@@ -116,6 +125,54 @@ TEST_F(GradientContext, CreatedOnceWithTheInputsInTableOrder) {
       EXPECT_EQ(texture->context(), stored) << "plane " << p << ", channel " << texture->name();
     }
   }
+}
+
+// The context holds three callbacks into the module: the host must be given it back before
+// the module can be unloaded, when the last plane goes or else at shutdown.
+TEST_F(GradientContext, HandedBackWhenTheLastPlaneGoes) {
+  for (int i = 0; i < 2; ++i) {
+    LWError error = nullptr;
+    planes.push_back(records.inst.create(nullptr, nullptr, &error));
+    ASSERT_NE(planes.back(), nullptr);
+  }
+  ASSERT_EQ(log.created.size(), 1u);
+  host::TextureContext *stored = host::fromId(log.created[0]);
+  ASSERT_TRUE(host::textureStore().hasContext(stored));
+
+  records.inst.destroy(planes.back());
+  planes.pop_back();
+  EXPECT_TRUE(log.destroyed.empty()) << "a plane still uses the context";
+  EXPECT_TRUE(host::textureStore().hasContext(stored));
+
+  records.inst.destroy(planes.back());
+  planes.pop_back();
+  ASSERT_EQ(log.destroyed.size(), 1u);
+  EXPECT_EQ(log.destroyed[0], log.created[0]);
+  EXPECT_EQ(host::textureStore().contextCount(), 0u);
+
+  // A plane made afterwards gets a context of its own again.
+  LWError error = nullptr;
+  planes.push_back(records.inst.create(nullptr, nullptr, &error));
+  ASSERT_NE(planes.back(), nullptr);
+  ASSERT_EQ(log.created.size(), 2u);
+  EXPECT_TRUE(host::textureStore().hasContext(host::fromId(log.created[1])));
+}
+
+TEST_F(GradientContext, HandedBackAtShutdownWhileAPlaneIsLeft) {
+  LWError error = nullptr;
+  planes.push_back(records.inst.create(nullptr, nullptr, &error));
+  ASSERT_NE(planes.back(), nullptr);
+  ASSERT_EQ(log.created.size(), 1u);
+
+  void *token = _mod_descrip.startup();
+  _mod_descrip.shutdown(token);
+  ASSERT_EQ(log.destroyed.size(), 1u);
+  EXPECT_EQ(log.destroyed[0], log.created[0]);
+  EXPECT_EQ(host::textureStore().contextCount(), 0u);
+  // The plane left over still goes without asking the host for the context again.
+  records.inst.destroy(planes.back());
+  planes.pop_back();
+  EXPECT_EQ(log.destroyed.size(), 1u);
 }
 
 }  // namespace

@@ -176,12 +176,22 @@ TEST(LightFalloff, Codes) {
         << "case " << i;
 }
 
-TEST(LightFalloff, AtTheLightsPositionStaysFinite) {
-  for (int code : {LWLFALL_INVDIST, LWLFALL_INVDIST2}) {
-    const double a = distanceFalloff(code, 2, 0.0);
-    EXPECT_TRUE(std::isfinite(a)) << "code " << code;
-    EXPECT_GT(a, 1.0) << "code " << code;
+TEST(LightFalloff, AtTheLightsPositionStaysFiniteAndContinuous) {
+  struct Case {
+    int code;
+    double R;
+  };
+  // A linear falloff of range 0 divided 0 by 0 at the light itself.
+  const Case cases[] = {
+      {LWLFALL_INVDIST, 2}, {LWLFALL_INVDIST2, 2}, {LWLFALL_LINEAR, 0}, {LWLFALL_LINEAR, 2}};
+  for (const Case &c : cases) {
+    const double at = distanceFalloff(c.code, c.R, 0.0);
+    EXPECT_TRUE(std::isfinite(at)) << "code " << c.code << ", range " << c.R;
+    EXPECT_GE(at, 1.0) << "code " << c.code << ", range " << c.R;
+    EXPECT_NEAR(distanceFalloff(c.code, c.R, 1e-18), at, 1e-6 * at)
+        << "code " << c.code << ", range " << c.R;
   }
+  EXPECT_EQ(distanceFalloff(LWLFALL_LINEAR, 0, 1e-6), 0.0) << "a range of 0 reaches nowhere";
 }
 
 TEST_F(Lighting, FalloffUsesTheCachedPosition) {
@@ -195,6 +205,22 @@ TEST_F(Lighting, FalloffUsesTheCachedPosition) {
 
   const UnshadowedLight atLight = evaluateLightUnshadowed(host::lightId(0), {0, 4, 0});
   EXPECT_TRUE(std::isfinite(atLight.color.x));
+}
+
+TEST_F(Lighting, LinearFalloffOfNoRangeAtTheLightGivesNoNaN) {
+  host::Light &light = addLight();
+  light.falloff = LWLFALL_LINEAR;
+  light.range = 0.0;
+  light.shadowType = LWLSHAD_RAYTRACE;  // shadow colour: the unshadowed light is read too
+  snapshot();
+  const Vector3d P{0, 4, 0};  // the light's own position
+  const UnshadowedLight u = evaluateLightUnshadowed(host::lightId(0), P);
+  expectVec(u.color, 1, 1, 1, "the whole light at the light itself");
+  // Even without a highlight a NaN would reach the colour (0 × NaN).
+  const DirectLight sum = gatherDirectLight(access, P, up, up, 0.4);
+  for (double v : {sum.diffuse.x, sum.diffuse.y, sum.diffuse.z, sum.specular.x, sum.specular.y,
+                   sum.specular.z})
+    EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST(SpotCone, SmoothEdge) {

@@ -1,0 +1,59 @@
+#include "host/scene_file/input_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace horizel::host {
+
+namespace {
+
+uint64_t positiveFromEnvironment(const char *name, uint64_t fallback, uint64_t unit) {
+  const char *text = std::getenv(name);
+  if (!text || !*text) return fallback;
+  char *end = nullptr;
+  errno = 0;
+  unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno || *end || value == 0 || text[0] == '-' || value > UINT64_MAX / unit) return fallback;
+  return uint64_t(value) * unit;
+}
+
+std::string kindProblem(const std::string &path, struct stat &st) {
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  return {};
+}
+
+}  // namespace
+
+InputLimits inputLimits() {
+  InputLimits limits;
+  limits.maxFileBytes =
+      positiveFromEnvironment("HORIZEL_MAX_INPUT_MB", kDefaultMaxInputBytes, uint64_t(1) << 20);
+  limits.maxImagePixels =
+      positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", kDefaultMaxImagePixels, 1);
+  return limits;
+}
+
+std::string fileKindProblem(const std::string &path) {
+  struct stat st {};
+  return kindProblem(path, st);
+}
+
+std::string inputFileProblem(const std::string &path, uint64_t *size) {
+  struct stat st {};
+  std::string problem = kindProblem(path, st);
+  if (!problem.empty()) return problem;
+  uint64_t bytes = uint64_t(st.st_size);
+  if (size) *size = bytes;
+  uint64_t limit = inputLimits().maxFileBytes;
+  if (bytes > limit)
+    return "is " + std::to_string(bytes) + " bytes, more than the limit of " +
+           std::to_string(limit >> 20) + " MiB (raise it with HORIZEL_MAX_INPUT_MB)";
+  return {};
+}
+
+}  // namespace horizel::host

@@ -1,0 +1,34 @@
+// The files a scene reads besides itself (images, OBJ meshes): only regular files, no larger
+// than a size limit, and images of no more than a number of pixels. The defaults hold real
+// 16k textures; the environment can raise them:
+//   HORIZEL_MAX_INPUT_MB       largest input file, in MiB (default 8192)
+//   HORIZEL_MAX_IMAGE_PIXELS   most pixels in one image (default 16384 × 16384)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace horizel::host {
+
+inline constexpr uint64_t kDefaultMaxInputBytes = uint64_t(8192) << 20;
+inline constexpr uint64_t kDefaultMaxImagePixels = uint64_t(16384) * 16384;
+
+struct InputLimits {
+  uint64_t maxFileBytes = kDefaultMaxInputBytes;
+  uint64_t maxImagePixels = kDefaultMaxImagePixels;
+};
+
+// The limits in force: the defaults, raised or lowered by the environment variables above
+// (a value that is not a positive whole number is ignored).
+InputLimits inputLimits();
+
+// Why `path` cannot be read as a file: empty for a regular file (or a link to one),
+// otherwise the reason: the system's ("No such file or directory"), "is a directory" or
+// "is not a regular file".
+std::string fileKindProblem(const std::string &path);
+
+// As fileKindProblem, and also a file larger than the size limit. `size`, when given,
+// receives the file's size in bytes.
+std::string inputFileProblem(const std::string &path, uint64_t *size = nullptr);
+
+}  // namespace horizel::host

@@ -1,0 +1,99 @@
+#include "host/scene_file/settings_warnings.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iomanip>
+#include <sstream>
+
+#include "host/animation/vparm.h"
+
+namespace horizel::host {
+
+namespace {
+
+std::string text(double value) {
+  std::ostringstream out;
+  out << std::setprecision(15) << value;
+  return out.str();
+}
+
+// The values of a control: one or three numbers; none for a control without a value.
+std::vector<double> valuesOf(const Panel &panel, const PanelControl &c, double time) {
+  void *at = panel.value(c.id);
+  if (!at) return {};
+  const std::string &type = c.dataType;
+  if (isEnvelopeType(type)) {
+    Host *host = Host::current();
+    VParmStore *store = host ? host->findPart<VParmStore>() : nullptr;
+    VParm *parm = fromId(static_cast<LWVParmID>(at));
+    if (!store || !store->has(parm)) return {};
+    double v[3] = {0, 0, 0};
+    parm->value(time, nullptr, v);
+    return std::vector<double>(v, v + parm->components());
+  }
+  if (type == "integer") {
+    int32_t i = 0;
+    std::memcpy(&i, at, sizeof i);
+    return {double(i)};
+  }
+  if (isScalarType(type)) return {*static_cast<const double *>(at)};
+  if (isTripleType(type)) {
+    const auto *d = static_cast<const double *>(at);
+    return {d[0], d[1], d[2]};
+  }
+  return {};
+}
+
+// The plane's blur sample counts and the blur amount that puts each to use.
+struct BlurSamples {
+  const char *samples, *blur, *rays;
+};
+constexpr BlurSamples kBlurSamples[] = {{"refl_blur_sample", "refl_blur", "reflection"},
+                                        {"tran_blur_sample", "tran_blur", "refraction"}};
+
+std::string blurCost(const Panel &panel, const PanelControl &c, double count, double time) {
+  for (const BlurSamples &b : kBlurSamples) {
+    if (c.dataName != b.samples || count <= kCostlyBlurSamples) continue;
+    const PanelControl *blur = panel.controlByName(b.blur);
+    std::vector<double> amount = blur ? valuesOf(panel, *blur, time) : std::vector<double>{};
+    if (amount.empty() || !(amount[0] != 0)) return {};  // no blur: the count is not used
+    return text(count) + " samples per side trace " + text(count * count) + " " + b.rays +
+           " rays at every blurred plane hit (the square of the count; " +
+           std::to_string(kCostlyBlurSamples) + " already trace " +
+           std::to_string(kCostlyBlurSamples * kCostlyBlurSamples) +
+           "): the render may take very long";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<SettingWarning> settingWarnings(const Panel &panel, double time) {
+  std::vector<SettingWarning> warnings;
+  for (const PanelControl &c : panel.controls()) {
+    if (!c.described) continue;
+    std::vector<double> values = valuesOf(panel, c, time);
+    if (values.empty()) continue;
+    const long *lo = panel.minimum(c.id), *hi = panel.maximum(c.id);
+    std::string message;
+    for (double v : values) {
+      if (!std::isfinite(v)) {
+        message = text(v) + " is not a finite number";
+      } else if (lo && v < double(*lo)) {
+        message = text(v) + " is below the panel's minimum of " + std::to_string(*lo);
+      } else if (hi && v > double(*hi)) {
+        message = text(v) + " is above the panel's maximum of " + std::to_string(*hi);
+      }
+      if (!message.empty()) break;
+    }
+    if (!message.empty())
+      message += " (the module keeps it)";
+    else
+      message = blurCost(panel, c, values[0], time);
+    if (!message.empty()) warnings.push_back({c.dataName, message});
+  }
+  return warnings;
+}
+
+}  // namespace horizel::host

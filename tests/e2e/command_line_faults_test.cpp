@@ -1,0 +1,115 @@
+// `horizel` given hostile options and files: each fault is a message prefixed "horizel:",
+// exit status 2 for bad input or usage and 1 for a failure while writing, and no picture.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "render_support.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLineFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_command_faults_" + std::to_string(::getpid()));
+    fs::create_directories(dir_ / "folder");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  // The files in the test's folder, besides the folder made for the cases.
+  std::vector<std::string> leftBehind() const {
+    std::vector<std::string> files;
+    for (auto &entry : fs::recursive_directory_iterator(dir_))
+      if (entry.path() != dir_ / "folder") files.push_back(entry.path().string());
+    return files;
+  }
+  fs::path dir_;
+};
+
+TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
+  const std::string out = " -q -o " + (dir_ / "out.png").string();
+  const std::string small = " --width 8 --height 4";
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"render --width 16385" + out, 2, "horizel: --width: Value 16385 not in range 1 to 16384"},
+      {"render --height 0" + out, 2, "horizel: --height: Value 0 not in range 1 to 16384"},
+      {"render --width 2.5" + out, 2, "horizel: --width: Failed parsing 2.5"},
+      {"render --samples 1000000000" + out, 2, "horizel: --samples: Value 1000000000 not in range"},
+      {"render --threads 100000" + out, 2, "horizel: --threads: Value 100000 not in range 0 to"},
+      {"render --time nan" + out, 2, "horizel: --time: expected a finite number, got nan"},
+      {"render --time -inf" + out, 2, "horizel: --time: expected a finite number, got -inf"},
+      {"render --frames 0-2147483647" + out, 2,
+       "horizel: --frames 0-2147483647: 2147483648 frames, more than the 1000000"},
+      {"render --frames 2147483647-2147483648" + out, 2,
+       "horizel: --frames 2147483647-2147483648: frame numbers run from -2147483648 to "
+       "2147483647"},
+      {"render --bogus" + out, 2, "horizel: The following argument was not expected: --bogus"},
+      {"rendr", 2, "horizel: "},
+      {"render " + (dir_ / "folder").string() + out, 2,
+       "horizel: " + (dir_ / "folder").string() + ": cannot read the scene file: is a directory"},
+      {"render " + (dir_ / "missing.json").string() + out, 2,
+       "horizel: " + (dir_ / "missing.json").string() +
+           ": cannot read the scene file: No such file or directory"},
+      // Checked before anything is rendered: bad input, not a failure while running.
+      {"render" + small + " -q -o " + (dir_ / "no" / "out.png").string(), 2,
+       "horizel: " + (dir_ / "no" / "out.png").string() + ": the folder " +
+           (dir_ / "no").string() + " does not exist"},
+      {"render" + small + out + " --save-scene " + (dir_ / "folder").string(), 1,
+       "horizel: " + (dir_ / "folder").string() + ": is a directory"},
+  };
+  for (const Case &c : cases) {
+    std::string output;
+    int status = runProgram(c.arguments, output);
+    EXPECT_EQ(status, c.status) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
+    if (c.status == 1) {
+      fs::remove(dir_ / "out.png");  // a failed --save-scene comes after the picture
+    }
+    for (const std::string &file : leftBehind()) ADD_FAILURE() << c.arguments << " left " << file;
+  }
+}
+
+// The last frame numbers a frame may have: the range ends instead of wrapping around.
+TEST_F(CommandLineFaults, FrameRangeAtTheLargestFrameNumberEnds) {
+  std::string output;
+  int status = runProgram("render --frames 2147483646-2147483647 --width 8 --height 4 -q -o " +
+                              (dir_ / "m.png").string(),
+                          output);
+  EXPECT_EQ(status, 0) << output;
+  std::vector<std::string> files = leftBehind();
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{(dir_ / "m_2147483646.png").string(),
+                                             (dir_ / "m_2147483647.png").string()}));
+}
+
+// Settings the module keeps although its panel would not allow them: one warning each.
+TEST_F(CommandLineFaults, SettingsOutsideThePanelsLimitsAreWarnedAbout) {
+  fs::path scene = dir_ / "scene.json";
+  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4},
+    "volumetrics": [{"settings": {"Kr": 1e6, "eta": -1.5, "fog_scale": -1}}]})";
+  std::string output;
+  int status =
+      runProgram("render " + scene.string() + " -q -o " + (dir_ / "w.png").string(), output);
+  EXPECT_EQ(status, 0) << output;
+  for (const char *setting : {"fog_scale", "Kr", "eta"}) {
+    size_t at = output.find(std::string("volumetrics[0].settings.") + setting + ": warning: ");
+    ASSERT_NE(at, std::string::npos) << setting << "\n" << output;
+    size_t start = output.rfind('\n', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    const std::string prefix = "horizel: " + scene.string() + ":2:";
+    EXPECT_EQ(output.compare(start, prefix.size(), prefix), 0) << output;
+  }
+  EXPECT_NE(output.find("1000000 is above the panel's maximum of 1"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace horizel::test
