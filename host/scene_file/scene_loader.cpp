@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/output/image_output.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
 #include "lwsdk.h"
@@ -326,7 +327,7 @@ struct Reader {
     const std::string P = "render";
     expectObject(v, P,
                  {"width", "height", "samples", "threads", "ray_depth", "shadows", "reflection",
-                  "refraction", "time", "fps"});
+                  "refraction", "time", "fps", "alpha"});
     if (v.contains("width")) r.width = integer(v["width"], join(P, "width"), 1, 16384);
     if (v.contains("height")) r.height = integer(v["height"], join(P, "height"), 1, 16384);
     if (v.contains("samples")) r.samples = integer(v["samples"], join(P, "samples"), 1, 1024);
@@ -337,6 +338,21 @@ struct Reader {
     if (v.contains("refraction")) r.refraction = boolean(v["refraction"], join(P, "refraction"));
     if (v.contains("time")) r.time = number(v["time"], join(P, "time"));
     if (v.contains("fps")) r.fps = number(v["fps"], join(P, "fps"), 1e-3, 1e6);
+    if (v.contains("alpha")) r.alpha = boolean(v["alpha"], join(P, "alpha"));
+  }
+
+  // The backdrop's colour, and the picture camera rays see in its place.
+  void backdrop(const json &v, Scene &s) {
+    expectObject(v, "backdrop", {"color", "image"});
+    if (v.contains("color")) s.backdrop = triple(v["color"], "backdrop.color");
+    if (v.contains("image")) {
+      std::string file = resolvePath(text(v["image"], "backdrop.image"));
+      try {
+        s.backdropPlate = readPicture(file);
+      } catch (const std::exception &e) {
+        throw SceneError("backdrop.image", std::string("cannot read the picture ") + e.what());
+      }
+    }
   }
 
   void camera(const json &v, Camera &c) {
@@ -518,11 +534,7 @@ struct Reader {
                   "objects", "volumetrics", "shading_object"});
     if (root.contains("render")) render(root["render"], s.render);
     if (root.contains("camera")) camera(root["camera"], s.camera);
-    if (root.contains("backdrop")) {
-      expectObject(root["backdrop"], "backdrop", {"color"});
-      if (root["backdrop"].contains("color"))
-        s.backdrop = triple(root["backdrop"]["color"], "backdrop.color");
-    }
+    if (root.contains("backdrop")) backdrop(root["backdrop"], s);
     if (root.contains("ambient")) {
       const json &a = root["ambient"];
       expectObject(a, "ambient", {"color", "intensity"});

@@ -45,6 +45,10 @@ TEST(BadSceneFile, NamesFileLineColumnAndKey) {
        ":2:17:", "volumetrics[0].settings.Kr"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"height\": 3}}\n]}",
        ":2:17:", "volumetrics[0].settings.height"},
+      {"{\"render\": {\"alpha\": \"yes\"}}", ":1:13:", "render.alpha"},
+      {"{\"backdrop\": {\"image\": \"no_such_plate.png\"}}", ":1:15:", "backdrop.image"},
+      {"{\"volumetrics\": [\n  {\"settings\": {\"shadow_catcher\": 2}}\n]}",
+       ":2:17:", "volumetrics[0].settings.shadow_catcher"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {

@@ -1,6 +1,12 @@
 #include "host/scene_file/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/output/image_output.h"
 
 namespace horizel::host {
 namespace {
@@ -44,6 +50,31 @@ TEST(SceneLoader, ReadsKeysDefaultsAndWords) {
   EXPECT_EQ(s.objects[0].size, (Vec3{2, 2, 2}));
   EXPECT_EQ(s.objects[0].xf.scale.at(0), (Vec3{1, 2, 3}));
   EXPECT_NE(s.objects[0].surface.color, nullptr);  // surfaces always get the plane's defaults
+}
+
+TEST(SceneLoader, AlphaAndABackdropPlateFromTheScenesFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("horizel_plate_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Picture plate(3, 2);
+  plate.set(2, 1, {0.25, 0.5, 2.0});
+  writePicture(plate, (dir / "plate.exr").string());
+  Host host;
+  buildScene(host, SceneSource::fromText(
+                       R"({"render": {"alpha": true}, "backdrop": {"image": "plate.exr"}})", "test",
+                       dir.string()));
+  std::filesystem::remove_all(dir);
+  const Scene &s = host.scene();
+  EXPECT_TRUE(s.render.alpha);
+  EXPECT_EQ(s.backdrop, (Vec3{0.2, 0.3, 0.5})) << "the colour keeps its default";
+  ASSERT_EQ(s.backdropPlate.width, 3);
+  ASSERT_EQ(s.backdropPlate.height, 2);
+  EXPECT_EQ(s.backdropPlate.at(2, 1), (Vec3{0.25, 0.5, 2.0}));
+
+  Host plain;
+  buildScene(plain, SceneSource::fromText("{}", "test", "."));
+  EXPECT_FALSE(plain.scene().render.alpha);
+  EXPECT_EQ(plain.scene().backdropPlate.width, 0);
 }
 
 TEST(SceneSource, LocatesKeysAndTheirNearestParent) {
