@@ -34,7 +34,7 @@ struct RenderArgs {
   std::string scene, output = "render.png", module, saveScene, frames;
   std::optional<int> width, height, samples, threads;
   std::optional<double> time;
-  bool quiet = false;
+  bool quiet = false, alpha = false;
 };
 
 int fail(const std::string &message, int status = kUsageStatus) {
@@ -154,6 +154,15 @@ int runRender(const RenderArgs &args) {
   if (args.samples) scene.render.samples = *args.samples;
   if (args.threads) scene.render.threads = *args.threads;
   if (args.time) scene.render.time = *args.time;
+  if (args.alpha) scene.render.alpha = true;
+  if (scene.render.alpha) {
+    // The scene may ask for alpha: the output must hold it, known before rendering.
+    try {
+      checkOutputPath(args.output, true);
+    } catch (const OutputPathError &e) {
+      return fail(e.what());
+    }
+  }
 
   // 3. The frames.
   ProgressBar bar(!args.quiet && ::isatty(STDERR_FILENO));
@@ -240,6 +249,8 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
                   "plug-in module file (default: horizel.p beside the program)");
   cmd->add_option("--save-scene", args->saveScene,
                   "also write the scene with each volumetric's saved data");
+  cmd->add_flag("--alpha", args->alpha,
+                "coverage in the picture (.png or .exr), the backdrop left transparent");
   cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");
   cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
 }

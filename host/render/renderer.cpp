@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "host/render/backdrop_plate.h"
 #include "host/services/scene/scene_info_service.h"
 #include "host/trace/camera.h"
 
@@ -63,8 +64,15 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   int samples = std::max(rs.samples, 1);
   tracer_.prepareFrame(time, camera.frustum(), samples);
 
+  // What camera rays see where nothing covers them: nothing when the picture carries alpha
+  // (a compositor puts it over the plate), else the plate or the backdrop colour.
+  const bool alpha = rs.alpha;
+  const Picture plate = !alpha && scene.backdropPlate.width > 0
+                            ? fitPlateToFrame(scene.backdropPlate, rs.width, rs.height)
+                            : Picture();
+
   // 2. Tiles, taken in order by whichever thread is free.
-  Picture picture(rs.width, rs.height);
+  Picture picture(rs.width, rs.height, alpha);
   int tilesX = (rs.width + kTile - 1) / kTile, tilesY = (rs.height + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
@@ -77,12 +85,17 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
           Vec3 sum;
+          double coverage = 0;
+          const Vec3 backdrop = alpha ? Vec3{} : plate.width > 0 ? plate.at(x, y) : scene.backdrop;
           for (int k = 0; k < samples; ++k) {
-            double sx, sy;
+            double sx, sy, c = 0;
             pixelSampleOffset(x, y, k, samples, sx, sy);
-            sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy));
+            sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy), backdrop,
+                                       alpha ? &c : nullptr);
+            coverage += c;
           }
           picture.set(x, y, sum / double(samples));
+          if (alpha) picture.setAlpha(x, y, coverage / double(samples));
         }
       int d = done.fetch_add(1) + 1;
       if (reports && progress) progress(double(d) / tileCount);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/output/picture.h"
 #include "host/scene/keyed.h"
 #include "host/scene/vec3.h"
 #include "lwsdk.h"
@@ -102,6 +103,7 @@ struct RenderSettings {
   bool shadows = true, reflection = true, refraction = true;
   double time = 0;
   double fps = 30;
+  bool alpha = false;  // pictures carry coverage, the backdrop left out (premultiplied)
   int renderOpts() const {
     return (shadows ? LWROPT_SHADOWTRACE : 0) | (reflection ? LWROPT_REFLECTTRACE : 0) |
            (refraction ? LWROPT_REFRACTTRACE : 0);
@@ -121,6 +123,7 @@ struct Scene {
   RenderSettings render;
   Camera camera;
   Vec3 backdrop{0.2, 0.3, 0.5};
+  Picture backdropPlate;  // seen by camera rays instead of the backdrop colour; empty: none
   Keyed<Vec3> ambientColor{Vec3{1, 1, 1}};
   Keyed<double> ambientIntensity{0.0};
   Fog fog;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 
+#include "host/output/image_output.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/json_values.h"
@@ -93,7 +94,7 @@ struct Reader {
 
   void render(const JsonValue &v, RenderSettings &r) {
     JsonObject o = v.object({"width", "height", "samples", "threads", "ray_depth", "shadows",
-                             "reflection", "refraction", "time", "fps"});
+                             "reflection", "refraction", "time", "fps", "alpha"});
     using namespace limits;
     if (o.has("width")) r.width = o["width"].wholeNumber(kMinPictureSide, kMaxPictureSide);
     if (o.has("height")) r.height = o["height"].wholeNumber(kMinPictureSide, kMaxPictureSide);
@@ -105,6 +106,22 @@ struct Reader {
     if (o.has("refraction")) r.refraction = o["refraction"].boolean();
     if (o.has("time")) r.time = o["time"].number();
     if (o.has("fps")) r.fps = o["fps"].number(kMinFps, kMaxFps);
+    if (o.has("alpha")) r.alpha = o["alpha"].boolean();
+  }
+
+  // The backdrop's colour, and the picture camera rays see in its place.
+  void backdrop(const JsonValue &v, Scene &s) {
+    JsonObject o = v.object({"color", "image"});
+    if (o.has("color")) s.backdrop = o["color"].color(0, limits::kMaxLevel);
+    if (o.has("image")) {
+      JsonValue image = o["image"];
+      std::string file = resolvePath(image.string());
+      try {
+        s.backdropPlate = readPicture(file);
+      } catch (const std::exception &e) {
+        image.fail(std::string("cannot read the picture ") + e.what());
+      }
+    }
   }
 
   void camera(const JsonValue &v, Camera &c) {
@@ -282,10 +299,7 @@ struct Reader {
                                 "images", "lights", "objects", "volumetrics", "shading_object"});
     if (r.has("render")) render(r["render"], s.render);
     if (r.has("camera")) camera(r["camera"], s.camera);
-    if (r.has("backdrop")) {
-      JsonObject b = r["backdrop"].object({"color"});
-      if (b.has("color")) s.backdrop = b["color"].color(0, limits::kMaxLevel);
-    }
+    if (r.has("backdrop")) backdrop(r["backdrop"], s);
     if (r.has("ambient")) {
       JsonObject a = r["ambient"].object({"color", "intensity"});
       if (a.has("color")) s.ambientColor = keyedColor(a["color"]);

@@ -86,18 +86,25 @@ RayThread::Frame &RayTracer::pushFrame(RayThread &rt) {
 }
 
 Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir) {
+  return traceCamera(origin, dir, scene_.backdrop, nullptr);
+}
+
+Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage) {
   RayThread *rt = tCurrent;
+  if (coverage) *coverage = 0;
   if (!rt) return {};
   Query q;
   q.origin = origin;
   q.dir = normalized(dir);
   q.kind = RayKind::Camera;
   q.source = cameraId(0);
+  q.backdrop = &backdrop;
+  q.coverage = coverage;
   return trace(*rt, q, nullptr);
 }
 
 void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
-                                     Vec3 &transmit, bool opacityOnly) {
+                                     Vec3 &transmit, bool opacityOnly, double *uncovered) {
   unsigned wanted = q.kind == RayKind::Shadow       ? LWVOLF_SHADOWS
                     : q.kind == RayKind::Reflection ? LWVOLF_REFLECTIONS
                     : q.kind == RayKind::Refraction ? LWVOLF_REFRACTIONS
@@ -135,11 +142,15 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   });
   double tr[3] = {transmit.x, transmit.y, transmit.z};
   double c[3] = {color.x, color.y, color.z};
-  for (const LWVolumeSample &smp : s)
+  for (const LWVolumeSample &smp : s) {
+    double passed[3];
     for (int i = 0; i < 3; ++i) {
       if (!opacityOnly) c[i] += tr[i] * smp.color[i];
-      tr[i] *= transmitted(smp.opacity[i]);
+      passed[i] = transmitted(smp.opacity[i]);
+      tr[i] *= passed[i];
     }
+    if (uncovered) *uncovered *= (passed[0] + passed[1] + passed[2]) * (1.0 / 3.0);
+  }
   transmit = Vec3(tr);
   color = Vec3(c);
   popFrame(rt);
@@ -151,9 +162,13 @@ Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
   bool found = geometry_->intersect(q.origin, q.dir, 0, kNoHit, hit);
   if (distance) *distance = found ? hit.t : -1;
   Vec3 color, transmit{1, 1, 1};
-  if (q.volumetrics) compositeVolumetrics(rt, q, found ? hit.t : kNoHit, color, transmit, false);
+  double uncovered = 1;
+  if (q.volumetrics)
+    compositeVolumetrics(rt, q, found ? hit.t : kNoHit, color, transmit, false,
+                         q.coverage ? &uncovered : nullptr);
+  if (q.coverage) *q.coverage = found ? 1.0 : 1.0 - uncovered;
   if (isBlack(transmit)) return color;
-  Vec3 behind = found ? shadeObject(rt, q, hit) : scene_.backdrop;
+  Vec3 behind = found ? shadeObject(rt, q, hit) : q.backdrop ? *q.backdrop : scene_.backdrop;
   return color + transmit * behind;
 }
 

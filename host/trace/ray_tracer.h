@@ -72,6 +72,11 @@ class RayTracer {
 
   // Traces a camera ray on the calling thread, which must have a RayThread of this tracer.
   Vec3 traceCamera(Vec3 origin, Vec3 dir);
+  // The same with `backdrop` where the ray meets nothing, instead of the scene's colour.
+  // When `coverage` is given it receives how much of the ray is covered: 1 on geometry, 0 on
+  // the backdrop, and each volumetric sample covering by its opacity averaged over the
+  // channels: coverage = 1 − avg(transmittance)·(1 − coverage behind it).
+  Vec3 traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage);
 
   // The functions of the access record and the shading record. They act on the calling
   // thread's RayThread and answer "nothing" (0, -1, black) on any other thread.
@@ -104,14 +109,18 @@ class RayTracer {
     LWItemID source = nullptr;
     double fogOffset = 0;  // distance already travelled by the same straight ray
     bool volumetrics = true;
+    const Vec3 *backdrop = nullptr;  // seen instead of the scene's backdrop colour
+    double *coverage = nullptr;      // receives the ray's coverage when not null
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
   // A ray one level deeper; black beyond the depth limit.
   Vec3 traceDeeper(RayThread &rt, const Query &q, double *distance);
-  // Runs every volumetric that sees this kind of ray and composites its samples.
+  // Runs every volumetric that sees this kind of ray and composites its samples. When
+  // `uncovered` is given, it is multiplied by each sample's transmittance averaged over the
+  // channels.
   void compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
-                            Vec3 &transmit, bool opacityOnly);
+                            Vec3 &transmit, bool opacityOnly, double *uncovered = nullptr);
   int illuminateOn(RayThread &rt, LWItemID light, Vec3 P, Vec3 &dir, Vec3 &color);
   Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P);
   // The light an object passes: transparency × the colour filter's tint (static values and

@@ -105,6 +105,9 @@ PlaneInstance *create() {
   plane->refl_blur_sample = 4;
   plane->tran_blur_sample = 4;
   plane->enhance_aa = 0;
+  plane->shadow_catcher = 0;
+  plane->fade_start = 0.0;
+  plane->fade_end = 0.0;
   return plane;
 }
 
@@ -150,6 +153,9 @@ LWError copyInstance(LWInstance to, LWInstance from) {
     dst->refl_blur_sample = src->refl_blur_sample;
     dst->tran_blur_sample = src->tran_blur_sample;
     dst->enhance_aa = src->enhance_aa;
+    dst->shadow_catcher = src->shadow_catcher;
+    dst->fade_start = src->fade_start;
+    dst->fade_end = src->fade_end;
     std::memcpy(dst->description, src->description, sizeof dst->description);
     return nullptr;
   });

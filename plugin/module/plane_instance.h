@@ -28,8 +28,11 @@ struct PlaneInstance {
   double tran_blur = 0.0;    // 0: one sharp refraction ray
   int refl_blur_sample = 4;  // samples per side of the blurred reflection grid
   int tran_blur_sample = 4;
-  int enhance_aa = 0;     // non-zero: spot size grows at grazing angles
-  char description[132];  // text returned by descln
+  int enhance_aa = 0;       // non-zero: spot size grows at grazing angles
+  int shadow_catcher = 0;   // non-zero: only the shadows on the plane show, over what is behind
+  double fade_start = 0.0;  // camera rays: the plane fades out from this distance ...
+  double fade_end = 0.0;    // ... to this one; off unless the end lies beyond the start
+  char description[132];    // text returned by descln
 };
 
 inline constexpr const char *kServerName = "Vethra_Horizel";

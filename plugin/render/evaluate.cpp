@@ -6,7 +6,9 @@
 #include "module/c_guard.h"
 #include "module/host_services.h"
 #include "module/plane_instance.h"
+#include "render/horizon_fade.h"
 #include "render/shading.h"
+#include "render/shadow_catcher.h"
 #include "render/vector3d.h"
 
 namespace horizel {
@@ -27,6 +29,15 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   const double dist = access.nearClip < t ? t : access.nearClip;
   if (!(dist + kStride < access.farClip)) return 1.0;
 
+  // Beyond the horizon fade a camera ray sees nothing of the plane: nothing to shade.
+  const double fade = (access.flags & LWVEF_CAMERA) ? horizonFade(plane, t) : 1.0;
+  if (fade == 0.0) return 1.0;
+
+  // 10. Shadow rays come from lights; a shadow catcher casts no shadow of its own.
+  const LWItemInfo *items = hostServices.itemInfo;
+  const bool shadowRay = items && items->type && items->type(access.source) == LWI_LIGHT;
+  if (shadowRay && plane.shadow_catcher) return 1.0;
+
   // 6, 7. Hit point and the normal facing the ray.
   const Vector3d P = O + t * D;
   Vector3d N{0, 1, 0};
@@ -38,10 +49,10 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   const double Pa[3] = {P.x, P.y, P.z};
   mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
 
-  // 10, 11. Shadow rays come from lights.
-  const LWItemInfo *items = hostServices.itemInfo;
-  const bool shadowRay = items && items->type && items->type(access.source) == LWI_LIGHT;
-  const SurfaceShade shade = shadeSurface(plane, access, mp, P, N, D, shadowRay);
+  // 11. Shade the hit.
+  const SurfaceShade shade = plane.shadow_catcher
+                                 ? shadeCatcher(plane, access, mp, P, N, D)
+                                 : shadeSurface(plane, access, mp, P, N, D, shadowRay);
 
   // 12. Opacity.
   LWVolumeSample sample;
@@ -79,6 +90,7 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   sample.dist = dist;
   sample.stride = kStride;
   R.store(sample.color);
+  if (fade < 1.0) fadeSample(fade, sample);
   if (access.addSample) access.addSample(access.ray, &sample);
   return 1.0;
 }

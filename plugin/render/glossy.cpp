@@ -19,15 +19,19 @@ void setGlossyRandomState(uint32_t state) {
 }
 
 Vector3d traceGlossy(const LWVolumeAccess &access, const Vector3d &Q, const Vector3d &d,
-                     const Vector3d &Nh, double blur, int n) {
+                     const Vector3d &Nh, double blur, int n, bool geometryOnly) {
   if (!access.rayTrace) return {};
   const double origin[3] = {Q.x, Q.y, Q.z};
+  // The host answers a negative distance for a ray that met no geometry.
+  auto traced = [&](const double dir[3]) {
+    double c[3] = {0, 0, 0};
+    const double distance = access.rayTrace(origin, dir, c);
+    return geometryOnly && !(distance >= 0) ? Vector3d{} : Vector3d::from(c);
+  };
   // 1. Sharp case.
   if (blur == 0.0) {
-    double c[3] = {0, 0, 0};
     const double dir[3] = {d.x, d.y, d.z};
-    access.rayTrace(origin, dir, c);
-    return Vector3d::from(c);
+    return traced(dir);
   }
   // 2. Blurred case: a jittered grid across two axes perpendicular to d.
   Vector3d U = normalized({d.z - d.y, d.x - d.z, d.y - d.x});
@@ -43,10 +47,8 @@ Vector3d traceGlossy(const LWVolumeAccess &access, const Vector3d &Q, const Vect
       const double b = (glossyRandom() / 32767.0 + j) / n - 0.5;
       const Vector3d S = d + b * U + a * W;
       if (dot(S, Nh) < 0) continue;
-      double c[3] = {0, 0, 0};
       const double dir[3] = {S.x, S.y, S.z};
-      access.rayTrace(origin, dir, c);
-      sum += Vector3d::from(c);
+      sum += traced(dir);
       ++hits;
     }
   }

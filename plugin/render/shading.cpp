@@ -18,9 +18,8 @@ Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp) {
 
 }  // namespace
 
-SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay) {
-  // 1. Bump: the amplitude from envelopes only, the gradient from the bump texture.
+Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d &N) {
+  // The amplitude from envelopes only, the gradient from the bump texture.
   const double amp = plane.bump ? plane.bump->scalarValue(currentTime) : 0.0;
   Vector3d B;
   if (plane.bump) {
@@ -35,6 +34,25 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   Vector3d Nb = N - amp * B;
   Nb.normalize();
   Nb.store(mp.wNorm);
+  return Nb;
+}
+
+Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
+                         const Vector3d &P, const Vector3d &N, const Vector3d &Nb,
+                         const Vector3d &D, bool geometryOnly) {
+  Vector3d Nh = N, Qr = P + kSurfaceOffset * N;
+  const Vector3d RD = reflect(D, Nb);
+  if (dot(RD, N) < 0) {
+    Qr = P - kSurfaceOffset * N;
+    Nh = -N;
+  }
+  return traceGlossy(access, Qr, RD, Nh, plane.refl_blur, plane.refl_blur_sample, geometryOnly);
+}
+
+SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay) {
+  // 1. Bump.
+  const Vector3d Nb = bumpedNormal(plane, mp, N);
 
   // 2. Channel values, in this order, seeing the bumped normal.
   const Vector3d C = channelValue(plane.color, mp);
@@ -79,13 +97,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
   // 8. Reflection, tinted by the colour highlights.
   if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
-    Vector3d Nh = N, Qr = P + kSurfaceOffset * N;
-    const Vector3d RD = reflect(D, Nb);
-    if (dot(RD, N) < 0) {
-      Qr = P - kSurfaceOffset * N;
-      Nh = -N;
-    }
-    const Vector3d RC = traceGlossy(access, Qr, RD, Nh, plane.refl_blur, plane.refl_blur_sample);
+    const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, false);
     const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
     R += Kr * mul(RC, tint);
   }

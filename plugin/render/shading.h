@@ -20,6 +20,17 @@ struct SurfaceShade {
 // Secondary rays start this far off the plane, on the side they are meant for.
 inline constexpr double kSurfaceOffset = 0.00001;
 
+// The normal N bent by the bump channel at the record `mp`, unit length (zero stays zero);
+// also written into mp.wNorm, where the other channels' textures see it.
+Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d &N);
+
+// The untinted colour reflected at P about the bumped normal Nb (N faces the ray, D is the
+// unit ray direction), blurred by the plane's reflection blur. With `geometryOnly`, rays
+// that meet no geometry count as black.
+Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
+                         const Vector3d &P, const Vector3d &N, const Vector3d &Nb,
+                         const Vector3d &D, bool geometryOnly);
+
 // Shades the hit P (normal N facing the ray, unit ray direction D) with the filled record
 // `mp`; writes the bumped normal into mp.wNorm. Allocates nothing.
 SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,

@@ -6,7 +6,7 @@
 
 namespace horizel {
 
-const LWXPanelControl kPanelControls[21] = {
+const LWXPanelControl kPanelControls[24] = {
     {kCtlAltitude, "Altitude:", "distance"},
     {kCtlCastShadow, "Cast shadow:", "iBoolean"},
     {kCtlFogFlag, "Enable fog:", "iBoolean"},
@@ -27,10 +27,13 @@ const LWXPanelControl kPanelControls[21] = {
     {kCtlReflectionSamples, "Reflection blur sample:", "integer"},
     {kCtlRefractionSamples, "Refraction blur sample:", "integer"},
     {kCtlEnhanceAA, "Enhanced TextureAA", "iBoolean"},
+    {kCtlShadowCatcher, "Shadow catcher:", "iBoolean"},
+    {kCtlFadeStart, "Horizon fade start:", "distance"},
+    {kCtlFadeEnd, "Horizon fade end:", "distance"},
     {0, nullptr, nullptr},
 };
 
-const LWXPanelDataDesc kPanelData[21] = {
+const LWXPanelDataDesc kPanelData[24] = {
     {kCtlAltitude, "altitude", "distance"},
     {kCtlCastShadow, "cast_shadow", "integer"},
     {kCtlFogFlag, "fog_flag", "integer"},
@@ -51,6 +54,9 @@ const LWXPanelDataDesc kPanelData[21] = {
     {kCtlReflectionSamples, "refl_blur_sample", "integer"},
     {kCtlRefractionSamples, "tran_blur_sample", "integer"},
     {kCtlEnhanceAA, "enhance_aa", "integer"},
+    {kCtlShadowCatcher, "shadow_catcher", "integer"},
+    {kCtlFadeStart, "fade_start", "distance"},
+    {kCtlFadeEnd, "fade_end", "distance"},
     {0, nullptr, nullptr},
 };
 
@@ -72,8 +78,10 @@ const LWXPanelHint kPanelHints[] = {
     LWXPH_GROUP, 7, kCtlReflectionBlur, kCtlRefractionBlur, kCtlReflectionSamples, kCtlRefractionSamples, 0,
     LWXPH_GROUP, 8, kCtlEnhanceAA, 0,
     LWXPH_GROUP, 9, kCtlFogFlag, kCtlFogScale, 0,
+    LWXPH_GROUP, 10, kCtlShadowCatcher, 0,
+    LWXPH_GROUP, 11, kCtlFadeStart, kCtlFadeEnd, 0,
     LWXPH_GROUP, kBasicPage, 2, 3, 4, 5, 0,
-    LWXPH_GROUP, kAdvancedPage, 6, 7, 8, 9, 0,
+    LWXPH_GROUP, kAdvancedPage, 6, 7, 8, 9, 10, 11, 0,
     LWXPH_LABEL, kBasicPage, text("Basic"),
     LWXPH_LABEL, kAdvancedPage, text("Advanced"),
     LWXPH_TABS, kTabControl, kBasicPage, kAdvancedPage, 0,
@@ -98,6 +106,8 @@ const LWXPanelHint kPanelHints[] = {
     LWXPH_MAX, kCtlRefractionBlur, 1,
     LWXPH_MIN, kCtlReflectionSamples, 0,
     LWXPH_MIN, kCtlRefractionSamples, 0,
+    LWXPH_MIN, kCtlFadeStart, 0,
+    LWXPH_MIN, kCtlFadeEnd, 0,
     LWXPH_ENABLE, kCtlFogFlag, kCtlFogScale, 0,
     LWXPH_END,
 };
@@ -147,6 +157,10 @@ double *doubleField(PlaneInstance &p, uint32_t id) {
       return &p.refl_blur;
     case kCtlRefractionBlur:
       return &p.tran_blur;
+    case kCtlFadeStart:
+      return &p.fade_start;
+    case kCtlFadeEnd:
+      return &p.fade_end;
     default:
       return nullptr;
   }
@@ -164,6 +178,8 @@ int *intField(PlaneInstance &p, uint32_t id) {
       return &p.tran_blur_sample;
     case kCtlEnhanceAA:
       return &p.enhance_aa;
+    case kCtlShadowCatcher:
+      return &p.shadow_catcher;
     default:
       return nullptr;
   }
@@ -187,7 +203,9 @@ void *getPanelValue(void *instance, uint32_t id) {
 
 int setPanelValue(void *instance, uint32_t id, void *value) {
   return guarded<int>(0, [&]() -> int {
-    if (id < kCtlAltitude || id > kCtlEnhanceAA) return 0;
+    const bool known = (id >= kCtlAltitude && id <= kCtlEnhanceAA) ||
+                       (id >= kCtlShadowCatcher && id <= kCtlFadeEnd);
+    if (!known) return 0;
     if (!instance || !value) return 1;
     auto &plane = *static_cast<PlaneInstance *>(instance);
     if (double *d = doubleField(plane, id)) std::memcpy(d, value, sizeof(double));

@@ -32,6 +32,10 @@ enum PanelControlId : uint32_t {
   kCtlReflectionSamples = 0x8012,
   kCtlRefractionSamples = 0x8013,
   kCtlEnhanceAA = 0x8014,
+  // Compositing controls, numbered after the layout IDs that follow the first twenty.
+  kCtlShadowCatcher = 0x8018,
+  kCtlFadeStart = 0x8019,
+  kCtlFadeEnd = 0x801A,
 };
 // Layout IDs: the two tab pages and the tab control.
 inline constexpr uint32_t kBasicPage = 0x8015;
@@ -42,8 +46,8 @@ inline constexpr const char *kPanelTitle = "Vethra's Horizel version 0.35 Option
 
 // The three static lists handed to the panel service. The control and data lists end with
 // an all-zero entry, the hint list with LWXPH_END.
-extern const LWXPanelControl kPanelControls[21];
-extern const LWXPanelDataDesc kPanelData[21];
+extern const LWXPanelControl kPanelControls[24];
+extern const LWXPanelDataDesc kPanelData[24];
 extern const LWXPanelHint kPanelHints[];
 
 // Interface server activation. Answers AFUNC_BADVERSION for any version but 4, touching

@@ -98,6 +98,9 @@ ParameterTable parameterTable(PlaneInstance &p) {
       {"c_tran", kTagChannel, &p.c_tran, 1},
       {"eta", kTagChannel, &p.eta, 1},
       {"bump", kTagChannel, &p.bump, 1},
+      {"shadow_catcher", kTagInteger, &p.shadow_catcher, 1},
+      {"fade_start", kTagDouble, &p.fade_start, 1},
+      {"fade_end", kTagDouble, &p.fade_end, 1},
   }};
 }
 

@@ -38,10 +38,12 @@ struct ParameterBinding {
   bool present() const;
 };
 
-inline constexpr size_t kParameterCount = 20;
+inline constexpr size_t kParameterCount = 23;
 using ParameterTable = std::array<ParameterBinding, kParameterCount>;
 
-// The table of `plane`, in stored order: nine plain settings, then the eleven channels.
+// The table of `plane`, in stored order: nine plain settings, the eleven channels, then the
+// shadow catcher and the horizon fade. Those three come last and the version stays, so a
+// reader that does not know them skips their records and reads everything else.
 ParameterTable parameterTable(PlaneInstance &plane);
 
 // The instance callbacks `save` and `load`. Both answer null (no error); `load` reads what

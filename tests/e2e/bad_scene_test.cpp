@@ -48,6 +48,10 @@ TEST(BadSceneFile, NamesFileLineColumnAndKey) {
       {"{\"objects\": [{\"shape\": \"sphere\", \"radius\": 1e999}]}",
        ":1:44:", "objects[0].radius"},
       {"{\"fog\": {},\n \"fog\": {}}", ":2:2:", "fog"},
+      {"{\"render\": {\"alpha\": \"yes\"}}", ":1:13:", "render.alpha"},
+      {"{\"backdrop\": {\"image\": \"no_such_plate.png\"}}", ":1:15:", "backdrop.image"},
+      {"{\"volumetrics\": [\n  {\"settings\": {\"shadow_catcher\": 2}}\n]}",
+       ":2:17:", "volumetrics[0].settings.shadow_catcher"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     try {

@@ -55,7 +55,8 @@ TEST(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
        "Transparency:", "Refraction index:", "", "Bump:"},
       {"Color Highlights:", "Color Filter:", "", "Reflection blur:", "Refraction blur:",
        "Reflection blur sample:", "Refraction blur sample:", "", "Enhanced TextureAA", "",
-       "Enable fog:", "Fog distance scaling:"}};
+       "Enable fog:", "Fog distance scaling:", "", "Shadow catcher:", "",
+       "Horizon fade start:", "Horizon fade end:"}};
   const int starts[] = {basic, advanced};
   for (size_t p = 0; p < pages.size(); ++p) {
     for (size_t i = 0; i < pages[p].size(); ++i) {
@@ -73,6 +74,13 @@ TEST(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
   EXPECT_NE(lines[find(lines, "Glossiness:")].find("40%  [min 0%, max 100%]"), std::string::npos);
   // Fog is on by default, so its scaling is enabled.
   EXPECT_EQ(lines[find(lines, "Fog distance scaling:")].find("disabled"), std::string::npos);
+  // The compositing options are off, enabled, and the fade's distances not negative.
+  EXPECT_NE(lines[find(lines, "Shadow catcher:")].find(" off"), std::string::npos);
+  for (const char *label : {"Shadow catcher:", "Horizon fade start:", "Horizon fade end:"})
+    EXPECT_EQ(lines[find(lines, label)].find("disabled"), std::string::npos) << label;
+  for (const char *label : {"Horizon fade start:", "Horizon fade end:"})
+    EXPECT_NE(lines[find(lines, label)].find("0 m  [min 0 m]"), std::string::npos)
+        << lines[find(lines, label)];
 }
 
 TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
@@ -80,7 +88,8 @@ TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
       writeScene("horizel_panel_scene.json",
                  R"({"volumetrics": [{"server": "Vethra_Horizel", "settings": {"altitude": -1.5,
           "fog_flag": false, "Kr": {"value": 0.3, "envelope": [[0, 0.3], [1, 0.6]]},
-          "Kd": {"value": 0.5, "texture": [{"type": "checker"}]}}}]})");
+          "Kd": {"value": 0.5, "texture": [{"type": "checker"}]},
+          "shadow_catcher": true, "fade_start": 20, "fade_end": 65.5}}]})");
   std::string out;
   ASSERT_EQ(test::runProgram("panel " + scene + " --module " HORIZEL_MODULE_PATH, out), 0) << out;
   auto lines = linesOf(out);
@@ -90,6 +99,9 @@ TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
   EXPECT_NE(lines[find(lines, "Altitude:")].find("-1.5 m"), std::string::npos);
   EXPECT_NE(lines[find(lines, "Reflection:")].find("30% (enveloped)"), std::string::npos);
   EXPECT_NE(lines[find(lines, "Diffuse:")].find("50% (textured)"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Shadow catcher:")].find(" on"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Horizon fade start:")].find("20 m"), std::string::npos);
+  EXPECT_NE(lines[find(lines, "Horizon fade end:")].find("65.5 m"), std::string::npos);
 }
 
 TEST(PanelCommand, BadSettingsNameTheKeyAndFail) {

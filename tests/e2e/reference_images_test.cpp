@@ -22,9 +22,9 @@ TEST(ExampleScenes, MatchReferencePictures) {
     const char *scene;
     double time;
   };
-  const Case cases[] = {{"reference", 0}, {"fog", 0},        {"glass", 0},
-                        {"blur", 0},      {"projector", 0},  {"bump", 0},
-                        {"animated", 0},  {"animated", 1.5}, {"default", 0}};
+  const Case cases[] = {{"reference", 0}, {"fog", 0},     {"glass", 0},    {"blur", 0},
+                        {"projector", 0}, {"bump", 0},    {"animated", 0}, {"animated", 1.5},
+                        {"default", 0},   {"catcher", 0}, {"horizon", 0}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case &c = cases[i];
     nlohmann::json scene = exampleScene(c.scene);

@@ -12,8 +12,9 @@
 namespace horizel::test {
 
 PlainSettings plainOf(const PlaneInstance &p) {
-  return {p.altitude, p.fog_scale,        p.refl_blur,        p.tran_blur, p.cast_shadow,
-          p.fog_flag, p.refl_blur_sample, p.tran_blur_sample, p.enhance_aa};
+  return {p.altitude,    p.fog_scale,      p.refl_blur,        p.tran_blur,
+          p.cast_shadow, p.fog_flag,       p.refl_blur_sample, p.tran_blur_sample,
+          p.enhance_aa,  p.shadow_catcher, p.fade_start,       p.fade_end};
 }
 
 void setPlain(PlaneInstance &p, const PlainSettings &s) {
@@ -26,6 +27,9 @@ void setPlain(PlaneInstance &p, const PlainSettings &s) {
   p.refl_blur_sample = s.refl_blur_sample;
   p.tran_blur_sample = s.tran_blur_sample;
   p.enhance_aa = s.enhance_aa;
+  p.shadow_catcher = s.shadow_catcher;
+  p.fade_start = s.fade_start;
+  p.fade_end = s.fade_end;
 }
 
 std::array<SurfaceChannel *, 11> channelsOf(PlaneInstance &p) {
@@ -148,6 +152,10 @@ void PlaneFixture::randomize(PlaneInstance &p, unsigned seed,
       }
     }
   }
+  // Drawn last, so that the settings drawn before stay what they were for each seed.
+  p.shadow_catcher = int(rng() % 2);
+  p.fade_start = unit(rng) * 50;
+  p.fade_end = p.fade_start + unit(rng) * 100;
 }
 
 std::string saveInstanceTo(PlaneInstance *p, host::IoEncoding encoding) {

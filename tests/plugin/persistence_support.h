@@ -15,10 +15,12 @@
 
 namespace horizel::test {
 
-// The nine plain settings, comparable as a whole.
+// The twelve plain settings, comparable as a whole.
 struct PlainSettings {
   double altitude, fog_scale, refl_blur, tran_blur;
   int cast_shadow, fog_flag, refl_blur_sample, tran_blur_sample, enhance_aa;
+  int shadow_catcher;
+  double fade_start, fade_end;
   bool operator==(const PlainSettings &) const = default;
 };
 PlainSettings plainOf(const PlaneInstance &p);

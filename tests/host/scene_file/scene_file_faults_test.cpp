@@ -84,7 +84,8 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
        "2:17: volumetrics[0].settings.altitud: unknown key \"altitud\"; expected one of "
        R"("altitude", "cast_shadow", "fog_flag", "fog_scale", "color", "Kd", "Ks", "gloss", )"
        R"("Kl", "Kr", "Kt", "eta", "c_spec", "c_tran", "bump", "refl_blur", "tran_blur", )"
-       R"("refl_blur_sample", "tran_blur_sample", "enhance_aa")"},
+       R"("refl_blur_sample", "tran_blur_sample", "enhance_aa", "shadow_catcher", "fade_start", )"
+       R"("fade_end")"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"altitude\": \"high\"}}\n]}",
        "2:17: volumetrics[0].settings.altitude: expected a number"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"refl_blur_sample\": 2.5}}\n]}",

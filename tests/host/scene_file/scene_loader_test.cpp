@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "host/output/image_output.h"
 
 namespace horizel::host {
 namespace {
@@ -143,6 +146,31 @@ TEST(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
   buildScene(host, SceneSource::fromText(scene.dump(), "t.json", "."));
   EXPECT_EQ(host.scene().objects[0].mesh.vertices.size(), 70000u);
   fs::remove_all(dir);
+}
+
+TEST(SceneLoader, AlphaAndABackdropPlateFromTheScenesFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("horizel_plate_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  Picture plate(3, 2);
+  plate.set(2, 1, {0.25, 0.5, 2.0});
+  writePicture(plate, (dir / "plate.exr").string());
+  Host host;
+  buildScene(host, SceneSource::fromText(
+                       R"({"render": {"alpha": true}, "backdrop": {"image": "plate.exr"}})", "test",
+                       dir.string()));
+  std::filesystem::remove_all(dir);
+  const Scene &s = host.scene();
+  EXPECT_TRUE(s.render.alpha);
+  EXPECT_EQ(s.backdrop, (Vec3{0.2, 0.3, 0.5})) << "the colour keeps its default";
+  ASSERT_EQ(s.backdropPlate.width, 3);
+  ASSERT_EQ(s.backdropPlate.height, 2);
+  EXPECT_EQ(s.backdropPlate.at(2, 1), (Vec3{0.25, 0.5, 2.0}));
+
+  Host plain;
+  buildScene(plain, SceneSource::fromText("{}", "test", "."));
+  EXPECT_FALSE(plain.scene().render.alpha);
+  EXPECT_EQ(plain.scene().backdropPlate.width, 0);
 }
 
 TEST(SceneSource, LocatesKeysAndTheirNearestParent) {

@@ -256,17 +256,27 @@ TEST_F(Evaluate, AllocatesNothingOnHitsAndMisses) {
   log.samples.reserve(8);
   log.traces.reserve(64);
   log.radiosityNormals.reserve(8);
-  run();  // warm up
-  long count = -1;
-  {
-    test::AllocationCounter counter;
-    run();
-    cameraRay({0, 10, 0}, {0, 1, 0});
-    run();
-    count = counter.count();
+  // The plain plane, then a shadow catcher half faded out, lit by a light casting shadows.
+  for (int compositing : {0, 1}) {
+    plane->shadow_catcher = compositing;
+    plane->fade_start = compositing ? 5 : 0;
+    plane->fade_end = compositing ? 15 : 0;
+    host.scene().lights[0].shadowType = compositing ? LWLSHAD_RAYTRACE : LWLSHAD_OFF;
+    access.flags = LWVEF_CAMERA;
+    cameraRay({0, 10, 0}, {0, -2, 0});
+    log.samples.clear();
+    run();  // warm up
+    long count = -1;
+    {
+      test::AllocationCounter counter;
+      run();
+      cameraRay({0, 10, 0}, {0, 1, 0});
+      run();
+      count = counter.count();
+    }
+    EXPECT_EQ(count, 0) << compositing;
+    EXPECT_EQ(log.samples.size(), 2u) << compositing;
   }
-  EXPECT_EQ(count, 0);
-  EXPECT_EQ(log.samples.size(), 2u);
 }
 
 }  // namespace

@@ -19,18 +19,33 @@ using host::LoadState;
 using host::SaveState;
 using test::kBothEncodings;
 
-const char *const kTableKeys[] = {"altitude",   "cast_shadow",
-                                  "fog_flag",   "fog_scale",
-                                  "refl_blur",  "refl_blur_sample",
-                                  "tran_blur",  "tran_blur_sample",
-                                  "enhance_aa", "color",
-                                  "Kd",         "Ks",
-                                  "gloss",      "Kl",
-                                  "Kr",         "Kt",
-                                  "c_spec",     "c_tran",
-                                  "eta",        "bump"};
+const char *const kTableKeys[] = {"altitude",
+                                  "cast_shadow",
+                                  "fog_flag",
+                                  "fog_scale",
+                                  "refl_blur",
+                                  "refl_blur_sample",
+                                  "tran_blur",
+                                  "tran_blur_sample",
+                                  "enhance_aa",
+                                  "color",
+                                  "Kd",
+                                  "Ks",
+                                  "gloss",
+                                  "Kl",
+                                  "Kr",
+                                  "Kt",
+                                  "c_spec",
+                                  "c_tran",
+                                  "eta",
+                                  "bump",
+                                  "shadow_catcher",
+                                  "fade_start",
+                                  "fade_end"};
+// The records a build without the compositing settings knows: the first twenty.
+constexpr size_t kEarlierRecords = 20;
 
-TEST(SceneData, SavedInstanceHoldsTheVersionAndTwentyRecordsInTableOrder) {
+TEST(SceneData, SavedInstanceHoldsTheVersionAndItsRecordsInTableOrder) {
   test::PlaneFixture fx;
   PlaneInstance *plane = fx.make();
   const LWBlockIdent library[] = {kParameterLibraryBlock, {0, nullptr}};
@@ -44,7 +59,7 @@ TEST(SceneData, SavedInstanceHoldsTheVersionAndTwentyRecordsInTableOrder) {
     EXPECT_EQ(version, 256);
     ASSERT_EQ(l->findBlk(l, library), kParameterLibraryId);
     ASSERT_EQ(l->readI4(l, &count, 1), 1);
-    EXPECT_EQ(count, 20);
+    EXPECT_EQ(count, 23);
     for (const char *key : kTableKeys) {
       ASSERT_EQ(l->findBlk(l, record), kParameterRecordId) << key;
       char read[64] = {};
@@ -52,7 +67,53 @@ TEST(SceneData, SavedInstanceHoldsTheVersionAndTwentyRecordsInTableOrder) {
       EXPECT_STREQ(read, key);
       l->endBlk(l);
     }
-    EXPECT_EQ(l->findBlk(l, record), 0u);  // nothing after "bump"
+    EXPECT_EQ(l->findBlk(l, record), 0u);  // nothing after "fade_end"
+  }
+}
+
+// What a build without the compositing settings writes: the same records, the first twenty.
+std::string saveEarlierRecords(PlaneInstance *p, IoEncoding e) {
+  SaveState save(e);
+  const int32_t version = kSceneDataVersion;
+  save.record()->writeI4(save.record(), &version, 1);
+  ParameterTable table = parameterTable(*p);
+  writeParameterBlock(save.record(), table.data(), kEarlierRecords);
+  return save.data();
+}
+
+TEST(SceneData, StreamsWithAndWithoutTheCompositingRecordsLoadInEitherBuild) {
+  test::PlaneFixture fx;
+  const std::vector<LWImageID> images = {fx.addImage("Tiles")};
+  for (IoEncoding e : kBothEncodings) {
+    SCOPED_TRACE(test::encodingName(e));
+    PlaneInstance *source = fx.make();
+    fx.randomize(*source, 5, images);
+    source->shadow_catcher = 1;
+    source->fade_start = 12.5;
+    source->fade_end = 80;
+
+    // 1. An earlier stream loads everything it holds; the new settings keep their defaults.
+    PlaneInstance *fromEarlier = fx.make();
+    test::loadInstanceFrom(fromEarlier, e, saveEarlierRecords(source, e));
+    test::PlainSettings expected = test::plainOf(*source);
+    expected.shadow_catcher = 0;
+    expected.fade_start = expected.fade_end = 0;
+    EXPECT_EQ(test::plainOf(*fromEarlier), expected);
+
+    // 2. An earlier build, which knows only the first twenty rows, skips the new records
+    // and reads every other setting and channel, down to the end of the block.
+    PlaneInstance *inEarlierBuild = fx.make();
+    LoadState load(e, test::saveInstanceTo(source, e));
+    const LWLoadState *l = load.record();
+    int32_t version = 0;
+    ASSERT_EQ(l->readI4(l, &version, 1), 1);
+    ParameterTable table = parameterTable(*inEarlierBuild);
+    readParameterBlock(l, table.data(), kEarlierRecords);
+    EXPECT_EQ(load.depth(), 0);
+    EXPECT_EQ(test::plainOf(*inEarlierBuild), expected);
+    auto a = test::channelsOf(*source), b = test::channelsOf(*inEarlierBuild);
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
   }
 }
 
@@ -176,6 +237,36 @@ TEST(SceneData, RecordsWithAnUnknownKeyOrTagAreSkippedWhole) {
   }
 }
 
+TEST(SceneData, UnknownRecordsAmongKnownOnesAreSkippedWithWhatTheyHold) {
+  test::PlaneFixture fx;
+  const std::vector<LWImageID> images = {fx.addImage("Tiles"), fx.addImage("Marble")};
+  PlaneInstance *source = fx.make();
+  fx.randomize(*source, 9, images);
+  // A record of a later build may hold a whole channel block, with its nested blocks.
+  PlaneInstance *other = fx.make();
+  fx.texture(*other->color, 2);
+  SurfaceChannel *futureChannel = other->color;
+  double futureNumbers[2] = {4.0, -1.0};
+  ParameterTable table = parameterTable(*source);
+  std::vector<ParameterBinding> rows(table.begin(), table.end());
+  rows.insert(rows.begin() + 1, {"future_channel", kTagChannel, &futureChannel, 1});
+  rows.insert(rows.begin() + 12, {"future_numbers", kTagDouble, futureNumbers, 2});
+  rows.push_back({"future_flag", kTagInteger, &source->cast_shadow, 1});
+  for (IoEncoding e : kBothEncodings) {
+    SCOPED_TRACE(test::encodingName(e));
+    SaveState save(e);
+    const int32_t version = kSceneDataVersion;
+    save.record()->writeI4(save.record(), &version, 1);
+    writeParameterBlock(save.record(), rows.data(), rows.size());
+    PlaneInstance *loaded = fx.make();
+    test::loadInstanceFrom(loaded, e, save.data());
+    EXPECT_EQ(test::plainOf(*loaded), test::plainOf(*source));
+    auto a = test::channelsOf(*source), b = test::channelsOf(*loaded);
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
+  }
+}
+
 TEST(SceneData, ARecordReadTwiceKeepsTheLaterValue) {
   test::PlaneFixture fx;
   PlaneInstance *plane = fx.make();
@@ -290,6 +381,9 @@ void expectBeforeOrStored(PlaneInstance *loaded, const test::PlainSettings &befo
   check(6, now.tran_blur, before.tran_blur, want.tran_blur);
   check(7, now.tran_blur_sample, before.tran_blur_sample, want.tran_blur_sample);
   check(8, now.enhance_aa, before.enhance_aa, want.enhance_aa);
+  check(20, now.shadow_catcher, before.shadow_catcher, want.shadow_catcher);
+  check(21, now.fade_start, before.fade_start, want.fade_start);
+  check(22, now.fade_end, before.fade_end, want.fade_end);
   auto a = test::channelsOf(*loaded), s = test::channelsOf(*stored);
   for (size_t i = 0; i < a.size(); ++i) {
     if (inSpan(9 + i)) continue;

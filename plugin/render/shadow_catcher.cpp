@@ -1,0 +1,89 @@
+#include "render/shadow_catcher.h"
+
+#include <algorithm>
+
+#include "module/host_services.h"
+#include "module/plane_instance.h"
+#include "render/lighting.h"
+
+namespace horizel {
+
+namespace {
+
+// The host's shadowed light and our own unshadowed light come from separate code and may
+// differ in the last bits; a fully lit point must stay exactly invisible.
+constexpr double kFullyLit = 1e-9;
+
+double average(const Vector3d &c) {
+  return (c.x + c.y + c.z) * (1.0 / 3.0);
+}
+
+Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp) {
+  return channel ? channel->value(currentTime, &mp) : Vector3d{};
+}
+
+}  // namespace
+
+CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb) {
+  CaughtShadow out;
+  const LWItemInfo *items = hostServices.itemInfo;
+  const LWLightInfo *lights = hostServices.lightInfo;
+  if (!items || !lights || !access.illuminate) return out;
+  const double Pa[3] = {P.x, P.y, P.z};
+  double withShadows = 0.0, withoutShadows = 0.0;
+  Vector3d lostTint;
+  for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
+    // Only diffuse light shows a shadow on the ground.
+    if (lights->flags(light) & LWLFL_NO_DIFFUSE) continue;
+    double dir[3] = {0, 0, 0}, rgb[3] = {0, 0, 0};
+    const int r = access.illuminate(light, Pa, dir, rgb);
+    const double shadowed = r != 0 ? average(Vector3d::from(rgb)) : 0.0;
+    double unshadowed = shadowed;
+    Vector3d L = Vector3d::from(dir);
+    if (lights->shadowType(light) != 0) {
+      // Linear and area lights light as their centre does, so their own evaluation holds too.
+      const UnshadowedLight U = evaluateLightUnshadowed(light, P);
+      unshadowed = average(U.color);
+      L = U.direction;
+    } else if (r == 0) {
+      continue;
+    }
+    L.normalize();
+    const double d = dot(-L, Nb);
+    if (!(d > 0)) continue;
+    withShadows += d * shadowed;
+    withoutShadows += d * unshadowed;
+    double sc[3] = {0, 0, 0};
+    lights->shadowColor(light, currentTime, sc);
+    lostTint += (d * (unshadowed - shadowed)) * Vector3d::from(sc);
+  }
+  if (!(withoutShadows > 0)) return out;
+  const double density = 1.0 - withShadows / withoutShadows;
+  if (!(density > kFullyLit)) return out;
+  out.density = std::min(density, 1.0);
+  out.color = (1.0 / withoutShadows) * lostTint;
+  return out;
+}
+
+SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D) {
+  // 1. Bump, which the shadow's light and the reflection see.
+  const Vector3d Nb = bumpedNormal(plane, mp, N);
+  // 2. The shadow.
+  const CaughtShadow shadow = catchShadow(access, P, Nb);
+  Vector3d R = shadow.color;
+  // 3. Reflection of geometry only: the photograph already shows what the real ground
+  // reflects of the world around it.
+  const Vector3d C = channelValue(plane.color, mp);
+  const double Kr = channelValue(plane.Kr, mp).x;
+  const double CH = channelValue(plane.c_spec, mp).x;
+  const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
+  if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
+    const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, true);
+    const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
+    R += Kr * mul(RC, tint);
+  }
+  return {R, C, 1.0 - shadow.density, 0.0, 1.0};
+}
+
+}  // namespace horizel

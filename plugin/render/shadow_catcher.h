@@ -1,0 +1,30 @@
+// The shadow catcher: a plane that shows only the shadows falling on it, and the objects it
+// reflects, so that rendered objects can stand on a photograph of the ground.
+#pragma once
+
+#include "lwsdk.h"
+#include "render/shading.h"
+#include "render/vector3d.h"
+
+namespace horizel {
+
+struct PlaneInstance;
+
+struct CaughtShadow {
+  double density = 0.0;  // 0 where fully lit or unlit, 1 in full shadow
+  Vector3d color;        // the lights' shadow colours, weighted by the light each one lost
+};
+
+// The shadow at P with bumped normal Nb: density = 1 − (diffuse light with shadows ÷ the
+// same without), each summed over the lights and averaged over the channels. The light
+// with shadows is the host's sample, before any shadow colour is added; without shadows,
+// the light's own evaluation for lights that cast shadows. Allocates nothing.
+CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb);
+
+// Shades a hit on a catcher: shadow colour × density plus the reflection of geometry
+// (Kr, tinted by the colour highlights), transparency 1 − density, colour filter 0 and
+// refraction index 1, so that the host lets 1 − density of what lies behind through.
+SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D);
+
+}  // namespace horizel
