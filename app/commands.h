@@ -10,6 +10,7 @@ namespace horizel::app {
 using CommandRunner = std::function<int()>;
 
 void registerInfoCommand(CLI::App &app, CommandRunner &run);
+void registerMergeCommand(CLI::App &app, CommandRunner &run);
 void registerRenderCommand(CLI::App &app, CommandRunner &run);
 void registerPanelCommand(CLI::App &app, CommandRunner &run);
 

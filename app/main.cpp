@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
   registerRenderCommand(app, run);
   registerInfoCommand(app, run);
   registerPanelCommand(app, run);
+  registerMergeCommand(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {

@@ -31,8 +31,10 @@ class RenderSession {
   // The scene file with each volumetric's "settings" replaced by the module's saved "data".
   nlohmann::json savedScene() const;
 
-  // Renders frame `frame` at `time`; the render pass starts with the first frame.
-  Picture render(int frame, double time, const std::function<void(double)> &progress = {});
+  // Renders frame `frame` at `time`, whole or only `region`; the render pass starts with the
+  // first frame.
+  Picture render(int frame, double time, const std::function<void(double)> &progress = {},
+                 std::optional<PixelRect> region = {});
   // Renders at the scene's own time.
   Picture render() {
     return render(int(std::lround(scene().render.time * scene().render.fps)), scene().render.time);
