@@ -62,7 +62,7 @@ TEST_F(MergeCommand, TilesMergeIntoTheWholeFrameInEveryFormat) {
   const host::Picture whole = host::readPicture(at("whole.exr"));
   host::Picture merged = host::readPicture(at("merged.exr"));
   EXPECT_TRUE(merged.isWholeFrame());
-  EXPECT_EQ(merged.frame, 15);
+  EXPECT_EQ(merged.frame, 5);  // 0.5 s at 10 frames per second
   EXPECT_TRUE(sameBits(merged, whole));
   EXPECT_TRUE(sameBits(host::readPicture(at("merged.pfm")), whole));
   EXPECT_TRUE(sameBits(host::readPicture(at("merged.png")), host::readPicture(at("whole.png"))));

@@ -106,25 +106,28 @@ TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
   }
 }
 
-// With blurred reflection on one thread, a piece is not the same pixels as in the whole
-// frame, but rendering it again in a new process gives the same pixels.
-TEST(PiecesExact, BlurredPieceOnOneThreadRepeats) {
+// With blurred reflection or occlusion on one thread, a piece is not the same pixels as in
+// the whole frame, but rendering it again in a new process gives the same pixels.
+TEST(PiecesExact, ThreadBoundScenesRepeatOnOneThread) {
   const fs::path dir =
       fs::temp_directory_path() / ("horizel_pieces_exact_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const std::string scene = std::string(HORIZEL_SOURCE_DIR) + "/examples/blur.json";
-  std::string output;
-  for (const char *name : {"a.exr", "b.exr"})
-    ASSERT_EQ(
-        runProgram("render " + scene + " --width 48 --height 27 --tile 2/3 --threads 1 -q -o " +
-                       (dir / name).string(),
-                   output),
-        0)
-        << output;
-  const Picture a = host::readPicture((dir / "a.exr").string());
-  const Picture b = host::readPicture((dir / "b.exr").string());
-  EXPECT_EQ(a.region(), (PixelRect{0, 9, 48, 18}));
-  EXPECT_EQ(firstDifference(a, b), -1);
+  for (const char *name : {"blur", "occlusion"}) {
+    const std::string scene = std::string(HORIZEL_SOURCE_DIR) + "/examples/" + name + ".json";
+    std::string output;
+    for (const char *file : {"a.exr", "b.exr"})
+      ASSERT_EQ(
+          runProgram("render " + scene + " --width 48 --height 27 --tile 2/3 --threads 1 -q -o " +
+                         (dir / file).string(),
+                     output),
+          0)
+          << name << "\n"
+          << output;
+    const Picture a = host::readPicture((dir / "a.exr").string());
+    const Picture b = host::readPicture((dir / "b.exr").string());
+    EXPECT_EQ(a.region(), (PixelRect{0, 9, 48, 18})) << name;
+    EXPECT_EQ(firstDifference(a, b), -1) << name;
+  }
   fs::remove_all(dir);
 }
 
