@@ -53,6 +53,12 @@ done
 [[ "$cpus" =~ ^[1-9][0-9]*$ ]] || fail "--cpus-per-task expects 1 or more, got \"$cpus\""
 [ -x "$horizel" ] || fail "$horizel: no such program (build it, or give --horizel)"
 command -v sbatch >/dev/null || fail "sbatch not found: this script submits to SLURM"
+for arg in ${render_args[@]+"${render_args[@]}"}; do
+  case "$arg" in
+    --threads* | --frames* | --time* | --tile* | --pixel-bounds* | -o | --output* | --skip-existing)
+      fail "$arg after -- is the farm's to set (use --cpus-per-task, --frames, --tiles, -o)" ;;
+  esac
+done
 
 # Frames: one frame (0) by default. Numbers of up to 10 digits keep the shell's 64-bit
 # arithmetic clear of overflow.
