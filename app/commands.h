@@ -15,6 +15,7 @@ inline constexpr int kFailureStatus = 1;
 inline constexpr int kUsageStatus = 2;
 
 void registerInfoCommand(CLI::App &app, CommandRunner &run);
+void registerMergeCommand(CLI::App &app, CommandRunner &run);
 void registerRenderCommand(CLI::App &app, CommandRunner &run);
 void registerPanelCommand(CLI::App &app, CommandRunner &run);
 

@@ -15,6 +15,7 @@ int main(int argc, char **argv) {
   registerRenderCommand(app, run);
   registerInfoCommand(app, run);
   registerPanelCommand(app, run);
+  registerMergeCommand(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,12 +13,15 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
 #include "host/output/image_output.h"
 #include "host/output/temporary_file.h"
+#include "host/render/frame_pieces.h"
+#include "host/render/frame_range.h"
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
 #include "host/scene/scene_limits.h"
@@ -31,10 +35,11 @@ namespace {
 using namespace horizel::host;
 
 struct RenderArgs {
-  std::string scene, output = "render.png", module, saveScene, frames;
+  std::string scene, output = "render.png", module, saveScene, frames, tile;
   std::optional<int> width, height, samples, threads;
   std::optional<double> time;
-  bool quiet = false, alpha = false;
+  std::vector<int> pixelBounds;  // x0 x1 y0 y1
+  bool quiet = false, alpha = false, skipExisting = false;
 };
 
 int fail(const std::string &message, int status = kUsageStatus) {
@@ -42,37 +47,13 @@ int fail(const std::string &message, int status = kUsageStatus) {
   return status;
 }
 
-// "A-B" or "A": whole frame numbers, read wide so that no range can wrap around.
-bool parseFrames(const std::string &text, long long &first, long long &last) {
-  auto dash = text.find('-', 1);
-  try {
-    size_t used = 0;
-    if (dash == std::string::npos) {
-      first = last = std::stoll(text, &used);
-      return used == text.size();
-    }
-    first = std::stoll(text.substr(0, dash), &used);
-    if (used != dash) return false;
-    std::string rest = text.substr(dash + 1);
-    last = std::stoll(rest, &used);
-    return used == rest.size() && last >= first;
-  } catch (const std::exception &) {
-    return false;
-  }
-}
-
-// Why a frame range cannot be rendered, or empty.
-std::string frameRangeProblem(const std::string &text, long long first, long long last) {
-  constexpr long long lowest = std::numeric_limits<int>::min();
-  constexpr long long highest = std::numeric_limits<int>::max();
-  if (first < lowest || last > highest)
-    return "--frames " + text + ": frame numbers run from " + std::to_string(lowest) + " to " +
-           std::to_string(highest);
-  if (last - first + 1 > limits::kMaxFramesPerRange)
-    return "--frames " + text + ": " + std::to_string(last - first + 1) +
-           " frames, more than the " + std::to_string(limits::kMaxFramesPerRange) +
-           " one range may hold";
-  return {};
+// "I/N": piece I of N, 1 <= I <= N.
+bool parseTile(const std::string &text, int &index, int &count) {
+  const char *p = text.data(), *end = p + text.size();
+  auto [slash, e1] = std::from_chars(p, end, index);
+  if (e1 != std::errc() || slash == end || *slash != '/') return false;
+  auto [last, e2] = std::from_chars(slash + 1, end, count);
+  return e2 == std::errc() && last == end && index >= 1 && index <= count;
 }
 
 class ProgressBar {
@@ -114,18 +95,47 @@ void writeTextAtomically(const std::string &path, const std::string &text) {
 }
 
 int runRender(const RenderArgs &args) {
-  // 1. The options that need no scene, and the output's folder, before any work.
+  // 1. What to render and where, checked before any work.
   try {
     checkOutputPath(args.output);
   } catch (const OutputPathError &e) {
     return fail(e.what());
   }
-  long long first = 0, last = 0;
-  bool range = !args.frames.empty();
-  if (range && !parseFrames(args.frames, first, last))
-    return fail("--frames expects A-B with A <= B, got \"" + args.frames + "\"");
-  if (std::string why = range ? frameRangeProblem(args.frames, first, last) : ""; !why.empty())
-    return fail(why);
+  FrameRange frames;
+  const bool range = !args.frames.empty();
+  if (range) {
+    std::optional<FrameRange> parsed = parseFrameRange(args.frames);
+    if (!parsed)
+      return fail(
+          "--frames expects A, A-B or A-B:STEP with A <= B and STEP >= 1 (32-bit frame "
+          "numbers), got \"" +
+          args.frames + "\"");
+    frames = *parsed;
+    if (frames.count() > limits::kMaxFramesPerRange)
+      return fail("--frames " + args.frames + ": " + std::to_string(frames.count()) +
+                  " frames, more than the " + std::to_string(limits::kMaxFramesPerRange) +
+                  " one range may hold");
+  }
+  int tileIndex = 0, tileCount = 0;
+  if (!args.tile.empty() && !parseTile(args.tile, tileIndex, tileCount))
+    return fail("--tile expects I/N with 1 <= I <= N, got \"" + args.tile + "\"");
+  const bool numbered = range || hasFrameNumberPattern(args.output);
+  auto outputOf = [&](int frame) {
+    return numbered ? numberedPath(args.output, frame) : args.output;
+  };
+  auto exists = [](const std::string &path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+  };
+  // Files are moved into place complete, so one that exists is a finished earlier render.
+  if (args.skipExisting && (range || !numbered)) {
+    int64_t i = 0, count = range ? frames.count() : 1;
+    while (i < count && exists(outputOf(frames.at(i)))) ++i;
+    if (i == count) {
+      if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
+      return 0;
+    }
+  }
 
   // 2. The scene and its volumetrics.
   std::unique_ptr<RenderSession> session;
@@ -164,22 +174,53 @@ int runRender(const RenderArgs &args) {
     }
   }
 
+  // A piece of the frame: the I-th of N, or given pixels.
+  std::optional<PixelRect> region;
+  if (!args.tile.empty()) {
+    try {
+      region = framePiece(tileIndex - 1, tileCount, scene.render.width, scene.render.height);
+    } catch (const std::invalid_argument &e) {
+      return fail(std::string("--tile ") + args.tile + ": " + e.what());
+    }
+  } else if (!args.pixelBounds.empty()) {
+    const std::vector<int> &b = args.pixelBounds;
+    region = PixelRect{b[0], b[2], b[1], b[3]};
+    if (region->empty() || region->x0 < 0 || region->y0 < 0 || region->x1 > scene.render.width ||
+        region->y1 > scene.render.height)
+      return fail("--pixel-bounds " + describePixels(*region) + " is not a rectangle inside the " +
+                  std::to_string(scene.render.width) + "x" + std::to_string(scene.render.height) +
+                  " frame (X0 < X1 <= width, Y0 < Y1 <= height)");
+  }
+  if (region && *region == PixelRect{0, 0, scene.render.width, scene.render.height}) region.reset();
+  if (region && !pictureFormatHoldsPieces(args.output))
+    return fail(args.output + ": a piece of a frame is written as .exr, which keeps its place");
+
   // 3. The frames.
   ProgressBar bar(!args.quiet && ::isatty(STDERR_FILENO));
   double seconds = 0;
   uint64_t rays = 0;
-  for (long long f = first; f <= last; ++f) {
+  int64_t rendered = 0, skipped = 0;
+  std::string firstOutput;
+  for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
+    const int f = frames.at(i);
     double time = range ? double(f) / scene.render.fps : scene.render.time;
-    int frame = range ? int(f) : int(std::lround(time * scene.render.fps));
+    int frame = range ? f : int(std::lround(time * scene.render.fps));
+    const std::string output = outputOf(frame);
+    if (args.skipExisting && exists(output)) {
+      ++skipped;
+      continue;
+    }
     std::string label = range ? "frame " + std::to_string(f) : "rendering";
-    Picture picture = session->render(frame, time, [&](double d) { bar.update(d, label); });
-    std::string path = range ? numberedPath(args.output, frame) : args.output;
+    Picture picture = session->render(
+        frame, time, [&](double d) { bar.update(d, label); }, region);
     try {
-      writePicture(picture, path);
+      writePicture(picture, output);
     } catch (const std::exception &e) {
       bar.finish();
       return fail(e.what(), kFailureStatus);
     }
+    if (firstOutput.empty()) firstOutput = output;
+    ++rendered;
     seconds += session->lastStats().seconds;
     rays += session->lastStats().rays;
   }
@@ -193,13 +234,16 @@ int runRender(const RenderArgs &args) {
       return fail(e.what(), kFailureStatus);
     }
   }
-  if (!args.quiet) {
-    long long count = last - first + 1;
-    std::printf("%dx%d, %d sample%s, %lld frame%s in %.2f s, %.2f M rays/s -> %s\n",
-                scene.render.width, scene.render.height, scene.render.samples,
-                scene.render.samples == 1 ? "" : "s", count, count == 1 ? "" : "s", seconds,
-                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0,
-                range ? numberedPath(args.output, int(first)).c_str() : args.output.c_str());
+  if (!args.quiet && rendered == 0) {
+    std::printf("every picture exists already; nothing rendered\n");
+  } else if (!args.quiet) {
+    std::string piece = region ? " (pixels " + describePixels(*region) + ")" : "";
+    std::string skips = skipped ? ", " + std::to_string(skipped) + " skipped" : "";
+    std::printf("%dx%d%s, %d sample%s, %lld frame%s%s in %.2f s, %.2f M rays/s -> %s\n",
+                scene.render.width, scene.render.height, piece.c_str(), scene.render.samples,
+                scene.render.samples == 1 ? "" : "s", static_cast<long long>(rendered),
+                rendered == 1 ? "" : "s", skips.c_str(), seconds,
+                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, firstOutput.c_str());
   }
   return 0;
 }
@@ -242,9 +286,18 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto *time = cmd->add_option("--time", args->time, "time to render, in seconds")
                    ->check(CLI::Number)
                    ->check(finiteNumber());
-  auto *frames =
-      cmd->add_option("--frames", args->frames, "frame range A-B, written to numbered files");
+  auto *frames = cmd->add_option(
+      "--frames", args->frames,
+      "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)");
   time->excludes(frames);
+  auto *tile = cmd->add_option("--tile", args->tile,
+                               "render only piece I of N of the frame (I/N, from 1), to an .exr");
+  auto *bounds = cmd->add_option("--pixel-bounds", args->pixelBounds,
+                                 "render only the pixels X0 X1 Y0 Y1 (X1, Y1 excluded), to an .exr")
+                     ->expected(4);
+  tile->excludes(bounds);
+  cmd->add_flag("--skip-existing", args->skipExisting,
+                "leave pictures that exist already, render the others");
   cmd->add_option("--module", args->module,
                   "plug-in module file (default: horizel.p beside the program)");
   cmd->add_option("--save-scene", args->saveScene,

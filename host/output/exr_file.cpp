@@ -4,6 +4,7 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
+#include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
 
 #include <exception>
@@ -12,6 +13,9 @@
 namespace horizel::host {
 
 namespace {
+
+// Pieces of one frame carry its number, so that merging pieces of different frames is caught.
+constexpr const char *kFrameAttribute = "frameNumber";
 
 // A slice of `values` (one float per pixel per channel, `stride` channels) laid over the
 // data window `rect`.
@@ -32,6 +36,7 @@ void writeExr(const Picture &picture, const std::string &path) {
   const char *names[3] = {"R", "G", "B"};
   for (const char *name : names) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
   if (picture.hasAlpha()) header.channels().insert("A", Imf::Channel(Imf::FLOAT));
+  if (picture.frame) header.insert(kFrameAttribute, Imf::IntAttribute(*picture.frame));
   Imf::FrameBuffer frame;
   auto *rgb = const_cast<float *>(picture.pixels.data());
   for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(rgb, c, 3, rect));
@@ -68,6 +73,8 @@ Picture readExr(const std::string &path, uint64_t maxPixels) {
     picture.frameHeight = int(frameHeight);
     picture.originX = data.min.x - display.min.x;
     picture.originY = data.min.y - display.min.y;
+    if (const auto *number = file.header().findTypedAttribute<Imf::IntAttribute>(kFrameAttribute))
+      picture.frame = number->value();
     const PixelRect rect{data.min.x, data.min.y, data.max.x + 1, data.max.y + 1};
     Imf::FrameBuffer frame;
     const char *names[3] = {"R", "G", "B"};

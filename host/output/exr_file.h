@@ -1,6 +1,7 @@
 // OpenEXR files through OpenEXR: linear float RGB, or RGBA with premultiplied alpha as EXR
 // expects. A picture of a piece of a frame keeps its place: the data window is the piece,
-// the display window the whole frame.
+// the display window the whole frame. The frame number, when the picture knows it, is kept in
+// an integer attribute "frameNumber".
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,10 @@ bool pictureFormatHoldsAlpha(const std::string &path) {
   return ext == ".png" || ext == ".exr";
 }
 
+bool pictureFormatHoldsPieces(const std::string &path) {
+  return extensionOf(path) == ".exr";
+}
+
 void checkOutputPath(const std::string &path, bool withAlpha) {
   if (!isKnownPictureFormat(path))
     throw OutputPathError(path + ": unknown picture format (use .png, .exr or .pfm)");
@@ -108,12 +112,24 @@ Picture readPicture(const std::string &path, uint64_t maxPixels) {
   }
 }
 
+bool hasFrameNumberPattern(const std::string &pattern) {
+  return fs::path(pattern).filename().string().find('#') != std::string::npos;
+}
+
 std::string numberedPath(const std::string &pattern, int frame) {
   fs::path p(pattern);
   char number[32];
-  std::snprintf(number, sizeof number, "_%04d", frame);
-  fs::path out = p.parent_path() / (p.stem().string() + number + p.extension().string());
-  return out.string();
+  std::string name = p.filename().string();
+  const size_t end = name.find_last_of('#');
+  if (end == std::string::npos) {
+    std::snprintf(number, sizeof number, "_%04d", frame);
+    return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
+  }
+  size_t begin = end;
+  while (begin > 0 && name[begin - 1] == '#') --begin;
+  std::snprintf(number, sizeof number, "%0*d", int(end - begin + 1), frame);
+  name.replace(begin, end - begin + 1, number);
+  return (p.parent_path() / name).string();
 }
 
 }  // namespace horizel::host

@@ -24,6 +24,8 @@ class OutputPathError : public std::runtime_error {
 bool isKnownPictureFormat(const std::string &path);
 // True when the format of `path` can hold alpha.
 bool pictureFormatHoldsAlpha(const std::string &path);
+// True when the format of `path` can hold a piece of a frame and its place (EXR).
+bool pictureFormatHoldsPieces(const std::string &path);
 
 // Checks, before any work is done, that a picture can be written at `path`: a known format
 // (one that holds alpha when `withAlpha`), an existing folder that may be written, and
@@ -41,7 +43,12 @@ void writePicture(const Picture &picture, const std::string &path);
 // naming `path` and the reason.
 Picture readPicture(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
 
-// `pattern` with the frame number inserted before the extension: "out.png", 7 -> "out_0007.png".
+// True when the file name of `pattern` holds a run of '#' for the frame number.
+bool hasFrameNumberPattern(const std::string &pattern);
+
+// The file of frame `frame`: the last run of '#' in the file name replaced by the number
+// padded with zeros to the length of the run ("out_###.png", 7 -> "out_007.png"), or without
+// '#' the number inserted before the extension ("out.png", 7 -> "out_0007.png").
 std::string numberedPath(const std::string &pattern, int frame);
 
 }  // namespace horizel::host

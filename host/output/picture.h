@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/scene/vec3.h"
@@ -19,6 +21,12 @@ struct PixelRect {
   bool operator==(const PixelRect &) const = default;
 };
 
+// "x0 x1 y0 y1", the order of --pixel-bounds.
+inline std::string describePixels(const PixelRect &r) {
+  return std::to_string(r.x0) + " " + std::to_string(r.x1) + " " + std::to_string(r.y0) + " " +
+         std::to_string(r.y1);
+}
+
 struct Picture {
   int width = 0, height = 0;  // of the pixels held
   std::vector<float> pixels;  // RGB, row by row from the top left
@@ -26,6 +34,7 @@ struct Picture {
   // The whole frame the pixels belong to, and where they lie in it.
   int frameWidth = 0, frameHeight = 0;
   int originX = 0, originY = 0;
+  std::optional<int> frame;  // the animation frame shown, when known
 
   Picture() = default;
   Picture(int w, int h, bool withAlpha = false)

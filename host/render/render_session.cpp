@@ -92,13 +92,14 @@ nlohmann::json RenderSession::savedScene(const std::string &path) {
   return saved;
 }
 
-Picture RenderSession::render(int frame, double time, const std::function<void(double)> &progress) {
+Picture RenderSession::render(int frame, double time, const std::function<void(double)> &progress,
+                              std::optional<PixelRect> region) {
   if (!renderer_) {
     std::vector<VolumetricBinding> bindings;
     for (auto &v : instances_) bindings.push_back({&v->handler(), v->handle()});
     renderer_ = std::make_unique<Renderer>(*host_, std::move(bindings));
   }
-  return renderer_->render(frame, time, progress);
+  return renderer_->render(frame, time, progress, region);
 }
 
 }  // namespace horizel::host

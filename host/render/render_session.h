@@ -40,8 +40,10 @@ class RenderSession {
   // values), found once the volumetrics were configured: "file:line:column: key: warning: ...".
   const std::vector<std::string> &warnings() const { return warnings_; }
 
-  // Renders frame `frame` at `time`; the render pass starts with the first frame.
-  Picture render(int frame, double time, const std::function<void(double)> &progress = {});
+  // Renders frame `frame` at `time`, whole or only `region`; the render pass starts with the
+  // first frame.
+  Picture render(int frame, double time, const std::function<void(double)> &progress = {},
+                 std::optional<PixelRect> region = {});
   // Renders at the scene's own time.
   Picture render() {
     return render(int(std::lround(scene().render.time * scene().render.fps)), scene().render.time);

@@ -46,12 +46,16 @@ Renderer::~Renderer() {
     if (v.handler->rend && v.handler->rend->cleanup) v.handler->rend->cleanup(v.instance);
 }
 
-Picture Renderer::render(int frame, double time, const std::function<void(double)> &progress) {
+Picture Renderer::render(int frame, double time, const std::function<void(double)> &progress,
+                         std::optional<PixelRect> region) {
   auto start = std::chrono::steady_clock::now();
   const Scene &scene = host_.scene();
   const RenderSettings &rs = scene.render;
   if (rs.width <= 0 || rs.height <= 0)
     throw std::runtime_error("the picture size must be positive");
+  const PixelRect area = region.value_or(PixelRect{0, 0, rs.width, rs.height});
+  if (area.empty() || area.x0 < 0 || area.y0 < 0 || area.x1 > rs.width || area.y1 > rs.height)
+    throw std::runtime_error("the region to render is empty or reaches outside the frame");
 
   // 1. The scene records and every volumetric at this time.
   host_.makeCurrent();
@@ -71,17 +75,22 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
                             ? fitPlateToFrame(scene.backdropPlate, rs.width, rs.height)
                             : Picture();
 
-  // 2. Tiles, taken in order by whichever thread is free.
-  Picture picture(rs.width, rs.height, alpha);
-  int tilesX = (rs.width + kTile - 1) / kTile, tilesY = (rs.height + kTile - 1) / kTile;
+  // 2. Tiles of the region, taken in order by whichever thread is free.
+  Picture picture(area.width(), area.height(), alpha);
+  picture.frameWidth = rs.width;
+  picture.frameHeight = rs.height;
+  picture.originX = area.x0;
+  picture.originY = area.y0;
+  picture.frame = frame;
+  int tilesX = (area.width() + kTile - 1) / kTile, tilesY = (area.height() + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
   std::atomic<uint64_t> rays{0};
   auto work = [&](bool reports) {
     RayThread rt(tracer_);
     for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
-      int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
-      int x1 = std::min(x0 + kTile, rs.width), y1 = std::min(y0 + kTile, rs.height);
+      int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
+      int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
           Vec3 sum;
@@ -94,8 +103,8 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
                                        alpha ? &c : nullptr);
             coverage += c;
           }
-          picture.set(x, y, sum / double(samples));
-          if (alpha) picture.setAlpha(x, y, coverage / double(samples));
+          picture.set(x - area.x0, y - area.y0, sum / double(samples));
+          if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
         }
       int d = done.fetch_add(1) + 1;
       if (reports && progress) progress(double(d) / tileCount);

@@ -2,15 +2,16 @@
 // instances (init at the start, newTime and the scene records refreshed before each frame,
 // cleanup at the end) and the pixels traced by tiles on several threads.
 //
-// Each pixel depends only on the scene, so the picture is the same whatever the number of
-// threads, except where the module's own random sequences depend on which thread traces
-// what (blurred reflection and refraction draw from a per-thread generator, occlusion
-// gradients from a shared one).
+// Each pixel depends only on the scene and its own coordinates, so the picture is the same
+// whatever the number of threads or the region rendered, except where the module's own
+// random sequences depend on which thread traces what (blurred reflection and refraction
+// draw from a per-thread generator, occlusion gradients from a shared one).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/host.h"
@@ -40,9 +41,11 @@ class Renderer {
   Renderer(const Renderer &) = delete;
   Renderer &operator=(const Renderer &) = delete;
 
-  // Renders frame `frame` at `time` (seconds) with the scene's render settings. `progress`,
-  // when given, is called on the calling thread with the fraction done.
-  Picture render(int frame, double time, const std::function<void(double)> &progress = {});
+  // Renders frame `frame` at `time` (seconds) with the scene's render settings: the whole
+  // frame, or only the pixels of `region` (a piece that keeps its place in the frame).
+  // `progress`, when given, is called on the calling thread with the fraction done.
+  Picture render(int frame, double time, const std::function<void(double)> &progress = {},
+                 std::optional<PixelRect> region = {});
 
   const RenderStats &lastStats() const { return stats_; }
   RayTracer &tracer() { return tracer_; }

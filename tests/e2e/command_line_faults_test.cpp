@@ -50,8 +50,8 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
       {"render --frames 0-2147483647" + out, 2,
        "horizel: --frames 0-2147483647: 2147483648 frames, more than the 1000000"},
       {"render --frames 2147483647-2147483648" + out, 2,
-       "horizel: --frames 2147483647-2147483648: frame numbers run from -2147483648 to "
-       "2147483647"},
+       "horizel: --frames expects A, A-B or A-B:STEP with A <= B and STEP >= 1 (32-bit frame "
+       "numbers), got \"2147483647-2147483648\""},
       {"render --bogus" + out, 2, "horizel: The following argument was not expected: --bogus"},
       {"rendr", 2, "horizel: "},
       {"render " + (dir_ / "folder").string() + out, 2,
@@ -61,8 +61,8 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
            ": cannot read the scene file: No such file or directory"},
       // Checked before anything is rendered: bad input, not a failure while running.
       {"render" + small + " -q -o " + (dir_ / "no" / "out.png").string(), 2,
-       "horizel: " + (dir_ / "no" / "out.png").string() + ": the folder " +
-           (dir_ / "no").string() + " does not exist"},
+       "horizel: " + (dir_ / "no" / "out.png").string() + ": the folder " + (dir_ / "no").string() +
+           " does not exist"},
       {"render" + small + out + " --save-scene " + (dir_ / "folder").string(), 1,
        "horizel: " + (dir_ / "folder").string() + ": is a directory"},
   };

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "render_support.h"
 
@@ -37,6 +39,64 @@ TEST_F(RenderCommand, FrameRangeWritesNumberedPicturesThatAnimate) {
   EXPECT_TRUE(fs::exists(dir_ / "anim_0004.pfm"));
   EXPECT_FALSE(fs::exists(dir_ / "anim_0002.pfm"));
   EXPECT_GT(compare(first, last, 1e-3).fractionOver, 0.1) << "the frames do not change";
+}
+
+TEST_F(RenderCommand, StepsAndHashesNameTheFramesUpToTheLastInt) {
+  const std::string small = "render --width 4 --height 3 -q --frames ";
+  run(small + "2-8:3 -o " + (dir_ / "a_##.pfm").string());
+  run(small + "2147483647-2147483647 -o " + (dir_ / "b.pfm").string());
+  run(small + "2147483640-2147483647:5 -o " + (dir_ / "c_#.pfm").string());
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a_02.pfm", "a_05.pfm", "a_08.pfm", "b_2147483647.pfm",
+                                          "c_2147483640.pfm", "c_2147483645.pfm"}));
+}
+
+TEST_F(RenderCommand, SkipExistingRendersOnlyWhatIsMissing) {
+  const std::string args =
+      "render --width 8 --height 6 --frames 1-3 -o " + (dir_ / "f.pfm").string();
+  run(args + " -q");
+  // An earlier picture stays as it is; a missing one is rendered again.
+  std::ofstream(dir_ / "f_0001.pfm") << "kept";
+  fs::remove(dir_ / "f_0002.pfm");
+  std::string out = run(args + " --skip-existing");
+  EXPECT_NE(out.find("1 frame, 2 skipped"), std::string::npos) << out;
+  EXPECT_EQ(host::readPicture((dir_ / "f_0002.pfm").string()).width, 8);
+  std::ifstream kept(dir_ / "f_0001.pfm");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  out = run(args + " --skip-existing");
+  EXPECT_NE(out.find("nothing rendered"), std::string::npos) << out;
+}
+
+TEST_F(RenderCommand, PiecesAndRangesThatCannotBeRenderedAreRefused) {
+  struct Case {
+    const char *arguments;
+    const char *message;
+    const char *output = "piece.exr";
+  };
+  const Case cases[] = {
+      {"--tile 0/4", "--tile expects I/N with 1 <= I <= N"},
+      {"--tile 5/4", "--tile expects I/N"},
+      {"--tile 2", "--tile expects I/N"},
+      {"--tile 1/200", "200 pieces are more than the 16x8 frame has pixels"},
+      {"--tile 1/4", "a piece of a frame is written as .exr", "piece.png"},
+      {"--pixel-bounds 0 10 5 5", "--pixel-bounds 0 10 5 5 is not a rectangle inside the 16x8"},
+      {"--pixel-bounds 0 17 0 8", "is not a rectangle inside"},
+      {"--pixel-bounds -1 4 0 8", "is not a rectangle inside"},
+      {"--tile 1/2 --pixel-bounds 0 1 0 1", "excludes"},
+      {"--frames 5-3", "--frames expects A, A-B or A-B:STEP"},
+      {"--frames 1-5:0", "--frames expects"},
+  };
+  for (const Case &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(std::string("render --width 16 --height 8 ") + c.arguments + " -o " +
+                             (dir_ / c.output).string(),
+                         output),
+              2)
+        << c.arguments;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(RenderCommand, SavedSceneRendersTheSamePicture) {

@@ -92,13 +92,42 @@ TEST_F(PictureFiles, ExrPieceKeepsItsPlaceInTheFrame) {
   piece.frameHeight = 8;
   piece.originX = 3;
   piece.originY = 4;
+  piece.frame = -12;
   writePicture(piece, at("piece.exr"));
   Picture read = readPicture(at("piece.exr"));
   EXPECT_EQ(read.frameWidth, 10);
   EXPECT_EQ(read.frameHeight, 8);
   EXPECT_EQ(read.region(), (PixelRect{3, 4, 8, 7}));
+  EXPECT_EQ(read.frame, -12);
   EXPECT_EQ(read.pixels, piece.pixels);
   EXPECT_EQ(read.alpha, piece.alpha);
+  // A picture that knows no frame number reads back without one.
+  writePicture(sample(false), at("still.exr"));
+  EXPECT_FALSE(readPicture(at("still.exr")).frame.has_value());
+}
+
+TEST(NumberedPaths, HashesTakeTheNumberElseItGoesBeforeTheExtension) {
+  struct Case {
+    const char *pattern;
+    int frame;
+    const char *expected;
+    bool hashes;  // the file name holds a run of '#'
+  };
+  const Case cases[] = {
+      {"out.png", 7, "out_0007.png", false},
+      {"dir/out.exr", 12345, "dir/out_12345.exr", false},
+      {"out_###.png", 7, "out_007.png", true},
+      {"#.exr", 42, "42.exr", true},
+      {"out_##.png", 2147483647, "out_2147483647.png", true},
+      {"out_####.png", -3, "out_-003.png", true},
+      // Only the file name, and in it only the last run, holds the number.
+      {"take#2/shot_##_v#.exr", 5, "take#2/shot_##_v5.exr", true},
+      {"take#2/shot.exr", 5, "take#2/shot_0005.exr", false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(numberedPath(c.pattern, c.frame), c.expected) << c.pattern;
+    EXPECT_EQ(hasFrameNumberPattern(c.pattern), c.hashes) << c.pattern;
+  }
 }
 
 TEST_F(PictureFiles, OutputPathsAreCheckedBeforeAnyWork) {

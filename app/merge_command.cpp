@@ -1,0 +1,92 @@
+// `horizel merge`: puts pieces of a frame, rendered apart, back together into the whole frame.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "host/output/image_output.h"
+#include "host/output/piece_assembly.h"
+
+namespace horizel::app {
+
+namespace {
+
+using namespace horizel::host;
+
+struct MergeArgs {
+  std::vector<std::string> pieces;
+  std::string output;
+  bool quiet = false;
+};
+
+// Exit statuses: pieces that do not make a frame are the user's to fix; files that cannot
+// be read or written are the system's.
+constexpr int kBadPieces = 2, kFileFailure = 1;
+
+int report(int status, const std::string &message) {
+  std::fprintf(stderr, "horizel: %s\n", message.c_str());
+  return status;
+}
+
+int runMerge(const MergeArgs &args) {
+  try {
+    checkOutputPath(args.output);
+  } catch (const OutputPathError &e) {
+    return report(kBadPieces, e.what());
+  }
+  PieceAssembly assembly;
+  for (const std::string &path : args.pieces) {
+    Picture piece;
+    try {
+      piece = readPicture(path);
+    } catch (const std::runtime_error &e) {
+      return report(kFileFailure, e.what());
+    }
+    try {
+      assembly.add(piece, path);
+    } catch (const PieceError &e) {
+      return report(kBadPieces, e.what());
+    }
+  }
+  Picture frame;
+  try {
+    frame = assembly.finish();
+  } catch (const PieceError &e) {
+    return report(kBadPieces, e.what());
+  }
+  std::string output = args.output;
+  if (hasFrameNumberPattern(output)) {
+    if (!frame.frame)
+      return report(kBadPieces,
+                    output + ": '#' stands for the frame number, but the pieces " + "carry none");
+    output = numberedPath(output, *frame.frame);
+  }
+  try {
+    writePicture(frame, output);
+  } catch (const std::runtime_error &e) {
+    return report(kFileFailure, e.what());
+  }
+  if (!args.quiet)
+    std::printf("%zu piece%s -> %dx%d%s -> %s\n", args.pieces.size(),
+                args.pieces.size() == 1 ? "" : "s", frame.width, frame.height,
+                frame.frame ? (", frame " + std::to_string(*frame.frame)).c_str() : "",
+                output.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void registerMergeCommand(CLI::App &app, CommandRunner &run) {
+  auto args = std::make_shared<MergeArgs>();
+  auto *cmd = app.add_subcommand(
+      "merge", "put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
+  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")->required();
+  cmd->add_option("-o,--output", args->output,
+                  "the whole frame: .png, .exr or .pfm; '#'s stand for the frame number")
+      ->required();
+  cmd->add_flag("-q,--quiet", args->quiet, "no summary");
+  cmd->callback([&run, args] { run = [args] { return runMerge(*args); }; });
+}
+
+}  // namespace horizel::app

@@ -1,0 +1,128 @@
+// Putting pieces of a frame together: the frame comes back exactly, and pieces that do not
+// make one frame are refused with the files at fault named.
+#include "host/output/piece_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace horizel::host {
+namespace {
+
+// A 7×5 frame whose every value is distinct, with alpha when asked for.
+Picture wholeFrame(bool withAlpha = false) {
+  Picture p(7, 5, withAlpha);
+  p.frame = 3;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      p.set(x, y, Vec3{x + 0.25, y + 0.5, x * y + 0.75});
+      p.setAlpha(x, y, (x + y) / 10.0);
+    }
+  return p;
+}
+
+Picture cut(const Picture &whole, PixelRect r) {
+  Picture piece(r.width(), r.height(), whole.hasAlpha());
+  piece.frameWidth = whole.width;
+  piece.frameHeight = whole.height;
+  piece.originX = r.x0;
+  piece.originY = r.y0;
+  piece.frame = whole.frame;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) {
+      piece.set(x - r.x0, y - r.y0, whole.at(x, y));
+      piece.setAlpha(x - r.x0, y - r.y0, whole.alphaAt(x, y));
+    }
+  return piece;
+}
+
+TEST(PieceAssembly, PiecesInAnyOrderMakeTheFrameExactly) {
+  for (bool alpha : {false, true}) {
+    Picture whole = wholeFrame(alpha);
+    PieceAssembly assembly;
+    assembly.add(cut(whole, {4, 2, 7, 5}), "d.exr");
+    assembly.add(cut(whole, {0, 0, 7, 2}), "a.exr");
+    assembly.add(cut(whole, {0, 2, 4, 3}), "b.exr");
+    assembly.add(cut(whole, {0, 3, 4, 5}), "c.exr");
+    Picture frame = assembly.finish();
+    EXPECT_TRUE(frame.isWholeFrame());
+    EXPECT_EQ(frame.frame, 3);
+    EXPECT_EQ(frame.pixels, whole.pixels);
+    EXPECT_EQ(frame.alpha, whole.alpha);
+  }
+}
+
+TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
+  Picture whole = wholeFrame();
+  Picture otherSize = cut(whole, {0, 2, 7, 5});
+  otherSize.frameWidth = 8;
+  Picture otherFrame = cut(whole, {0, 2, 7, 5});
+  otherFrame.frame = 4;
+  Picture withAlpha = cut(wholeFrame(true), {0, 2, 7, 5});
+  Picture outside = cut(whole, {0, 2, 7, 5});
+  outside.originY = 3;
+  struct Case {
+    const char *what;
+    Picture second;  // added after a.exr, the top two rows
+    std::string message;
+  };
+  const Case cases[] = {
+      {"another size", otherSize, "b.exr is a piece of a 8x5 frame, a.exr of a 7x5 frame"},
+      {"another frame", otherFrame, "b.exr is frame 4, a.exr is frame 3"},
+      {"alpha", withAlpha, "b.exr has alpha, a.exr has none"},
+      {"outside", outside, "b.exr: its pixels 0 7 3 6 are not inside its 7x5 frame"},
+      {"overlap", cut(whole, {2, 1, 5, 5}), "b.exr overlaps a.exr in the pixels 2 5 1 2"},
+  };
+  for (const Case &c : cases) {
+    PieceAssembly assembly;
+    assembly.add(cut(whole, {0, 0, 7, 2}), "a.exr");
+    try {
+      assembly.add(c.second, "b.exr");
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const PieceError &e) {
+      EXPECT_EQ(e.what(), c.message) << c.what;
+    }
+  }
+}
+
+TEST(PieceAssembly, PiecesWithoutFrameNumbersGoWithAnyFrame) {
+  Picture whole = wholeFrame();
+  Picture unnumbered = cut(whole, {0, 0, 7, 2});
+  unnumbered.frame.reset();
+  PieceAssembly assembly;
+  assembly.add(unnumbered, "a.exr");
+  assembly.add(cut(whole, {0, 2, 7, 5}), "b.exr");
+  EXPECT_EQ(assembly.finish().frame, 3);
+}
+
+TEST(PieceAssembly, UncoveredPixelsAreNamed) {
+  Picture whole = wholeFrame();
+  struct Case {
+    const char *what;
+    std::vector<PixelRect> pieces;
+    std::string gap;
+  };
+  const Case cases[] = {
+      {"a missing band", {{0, 0, 7, 2}, {0, 4, 7, 5}}, "0 7 2 4"},
+      {"a missing corner", {{0, 0, 7, 2}, {0, 2, 4, 5}}, "4 7 2 5"},
+      {"a hole inside", {{0, 0, 7, 1}, {0, 1, 2, 5}, {5, 1, 7, 5}, {2, 3, 5, 5}}, "2 5 1 3"},
+      {"the bottom row", {{0, 0, 7, 4}}, "0 7 4 5"},
+  };
+  for (const Case &c : cases) {
+    PieceAssembly assembly;
+    for (size_t i = 0; i < c.pieces.size(); ++i)
+      assembly.add(cut(whole, c.pieces[i]), "p" + std::to_string(i) + ".exr");
+    try {
+      assembly.finish();
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const PieceError &e) {
+      EXPECT_NE(std::string(e.what()).find("no piece covers the pixels " + c.gap + " of the 7x5"),
+                std::string::npos)
+          << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("p0.exr"), std::string::npos) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace horizel::host
