@@ -2,6 +2,7 @@
 // of frames to numbered pictures.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "commands.h"
+#include "render_stats.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
 #include "host/output/image_output.h"
@@ -26,7 +28,7 @@ struct RenderArgs {
   std::string scene, output = "render.png", module, saveScene, frames;
   std::optional<int> width, height, samples, threads;
   std::optional<double> time;
-  bool quiet = false;
+  bool quiet = false, stats = false;
 };
 
 int fail(const std::string &message) {
@@ -85,6 +87,9 @@ void writeTextAtomically(const std::string &path, const std::string &text) {
 
 int runRender(const RenderArgs &args) {
   // 1. The scene and its volumetrics.
+  RenderPhases phases;
+  phases.startup = secondsSinceProcessStart();
+  const auto loadStart = std::chrono::steady_clock::now();
   std::unique_ptr<RenderSession> session;
   try {
     SceneSource source = args.scene.empty()
@@ -97,6 +102,8 @@ int runRender(const RenderArgs &args) {
   } catch (const ModuleError &e) {
     return fail(e.what());
   }
+  phases.sceneLoad =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
   Scene &scene = session->scene();
   if (args.width) scene.render.width = *args.width;
   if (args.height) scene.render.height = *args.height;
@@ -126,9 +133,15 @@ int runRender(const RenderArgs &args) {
     double time = range ? f / scene.render.fps : scene.render.time;
     int frame = range ? f : int(std::lround(time * scene.render.fps));
     std::string label = range ? "frame " + std::to_string(f) : "rendering";
+    const auto frameStart = std::chrono::steady_clock::now();
     Picture picture = session->render(frame, time, [&](double d) { bar.update(d, label); });
+    const auto frameEnd = std::chrono::steady_clock::now();
+    phases.addFrame(session->lastStats(),
+                    std::chrono::duration<double>(frameEnd - frameStart).count());
     try {
       writePicture(picture, range ? numberedPath(args.output, f) : args.output);
+      phases.output +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - frameEnd).count();
     } catch (const std::runtime_error &e) {
       bar.finish();
       std::fprintf(stderr, "horizel: %s\n", e.what());
@@ -146,6 +159,7 @@ int runRender(const RenderArgs &args) {
                 seconds > 0 ? double(rays) / seconds / 1e6 : 0.0,
                 range ? numberedPath(args.output, first).c_str() : args.output.c_str());
   }
+  if (args.stats) phases.print(stdout);
   return 0;
 }
 
@@ -171,6 +185,8 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   cmd->add_option("--save-scene", args->saveScene,
                   "also write the scene with each volumetric's saved data");
   cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");
+  cmd->add_flag("--stats", args->stats,
+                "print the time of each phase and the rays traced by kind");
   cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
 }
 

@@ -64,50 +64,51 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   tracer_.prepareFrame(time, camera.frustum(), samples);
 
   // 2. Tiles, taken in order by whichever thread is free.
+  const auto traceStart = std::chrono::steady_clock::now();
   Picture picture(rs.width, rs.height);
   int tilesX = (rs.width + kTile - 1) / kTile, tilesY = (rs.height + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
-  std::atomic<uint64_t> rays{0};
-  auto work = [&](bool reports) {
-    RayThread rt(tracer_);
-    for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
-      int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
-      int x1 = std::min(x0 + kTile, rs.width), y1 = std::min(y0 + kTile, rs.height);
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          Vec3 sum;
-          for (int k = 0; k < samples; ++k) {
-            double sx, sy;
-            pixelSampleOffset(x, y, k, samples, sx, sy);
-            sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy));
-          }
-          picture.set(x, y, sum / double(samples));
-        }
-      int d = done.fetch_add(1) + 1;
-      if (reports && progress) progress(double(d) / tileCount);
-    }
-    rays += rt.rays();
-  };
+  std::mutex countsLock;
+  RayCounts counts;
   int threads = std::min(resolveThreadCount(rs.threads), tileCount);
-  std::vector<std::thread> pool;
-  std::mutex failureLock;
-  std::exception_ptr failure;
-  auto guardedWork = [&](bool reports) {
+  if (!pool_ || pool_->size() != threads) {
+    pool_.reset();
+    pool_ = std::make_unique<WorkerPool>(threads);
+  }
+  pool_->run([&](int worker) {
     try {
-      work(reports);
+      RayThread rt(tracer_);
+      for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
+        int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
+        int x1 = std::min(x0 + kTile, rs.width), y1 = std::min(y0 + kTile, rs.height);
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) {
+            Vec3 sum;
+            for (int k = 0; k < samples; ++k) {
+              double sx, sy;
+              pixelSampleOffset(x, y, k, samples, sx, sy);
+              sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy));
+            }
+            picture.set(x, y, sum / double(samples));
+          }
+        int d = done.fetch_add(1) + 1;
+        if (worker == 0 && progress) progress(double(d) / tileCount);
+      }
+      std::lock_guard<std::mutex> hold(countsLock);
+      counts += rt.counts();
     } catch (...) {
-      std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = tileCount;
+      next = tileCount;  // the other threads stop taking tiles
+      throw;
     }
-  };
-  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { guardedWork(false); });
-  guardedWork(true);
-  for (std::thread &t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  });
   if (progress) progress(1.0);
 
+  stats_.counts = counts;
+  const uint64_t rays = counts.rays();
+  const auto end = std::chrono::steady_clock::now();
+  stats_.prepareSeconds = std::chrono::duration<double>(traceStart - start).count();
+  stats_.traceSeconds = std::chrono::duration<double>(end - traceStart).count();
   stats_.rays = rays;
   stats_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return picture;

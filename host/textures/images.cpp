@@ -1,13 +1,13 @@
 #include "host/textures/images.h"
 
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "host/output/image_output.h"
 #include "host/states/state_values.h"
+#include "host/textures/image_file.h"
 
 namespace horizel::host {
 
@@ -87,10 +87,6 @@ void axisWeights(double a, double b, int n, bool repeat, Emit &&emit) {
 
 }  // namespace
 
-double srgbToLinear(double c) {
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
 Image::Image(std::string name, std::string file, int width, int height, std::vector<float> rgb)
     : name_(std::move(name)), file_(std::move(file)) {
   levels_.push_back({std::max(width, 1), std::max(height, 1), std::move(rgb)});
@@ -158,24 +154,12 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
     if (error) *error = why;
     return nullptr;
   };
-  auto in = OIIO::ImageInput::open(file);
-  if (!in) return fail("cannot read image \"" + file + "\": " + OIIO::geterror());
-  const OIIO::ImageSpec &spec = in->spec();
-  int w = spec.width, h = spec.height, nc = spec.nchannels;
-  if (w <= 0 || h <= 0 || nc <= 0) return fail("image \"" + file + "\" is empty");
-  std::vector<float> raw(static_cast<size_t>(w) * h * nc);
-  if (!in->read_image(0, 0, 0, nc, OIIO::TypeDesc::FLOAT, raw.data()))
-    return fail("cannot read image \"" + file + "\": " + in->geterror());
-  // Integer formats are taken to be sRGB-encoded unless they say they are linear.
-  std::string space = spec.get_string_attribute("oiio:ColorSpace");
-  bool encoded = !spec.format.is_floating_point() && space != "Linear" && space != "linear";
-  std::vector<float> rgb(static_cast<size_t>(w) * h * 3);
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-    for (int c = 0; c < 3; ++c) {
-      float v = raw[i * nc + (nc >= 3 ? c : 0)];
-      rgb[i * 3 + c] = encoded ? static_cast<float>(srgbToLinear(v)) : v;
-    }
-  }
+  ImagePixels pixels;
+  std::string why;
+  if (!readImageFile(file, kMaxPicturePixels, pixels, why))
+    return fail("cannot read image \"" + file + "\": " + why);
+  const int w = pixels.width, h = pixels.height;
+  std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;
   std::error_code ec;
   fs::path absolute = fs::absolute(file, ec);

@@ -33,6 +33,21 @@ enum class RayKind { Camera, Shadow, Reflection, Refraction };
 
 class RayTracer;
 
+// Rays traced, by kind, and calls of the volumetrics' evaluate.
+struct RayCounts {
+  uint64_t camera = 0, shadow = 0, reflection = 0, refraction = 0;
+  uint64_t module = 0;     // traced or cast for the module (rayTrace, rayShade, rayCast)
+  uint64_t radiosity = 0;  // backdrop radiosity rays
+  uint64_t evaluations = 0;
+  uint64_t rays() const { return camera + shadow + reflection + refraction + module + radiosity; }
+  RayCounts &operator+=(const RayCounts &o) {
+    camera += o.camera, shadow += o.shadow, reflection += o.reflection;
+    refraction += o.refraction, module += o.module, radiosity += o.radiosity;
+    evaluations += o.evaluations;
+    return *this;
+  }
+};
+
 // Makes the calling thread a render thread of `tracer` while it lives.
 class RayThread {
  public:
@@ -41,7 +56,7 @@ class RayThread {
   RayThread(const RayThread &) = delete;
   RayThread &operator=(const RayThread &) = delete;
 
-  uint64_t rays() const { return rays_; }
+  const RayCounts &counts() const { return counts_; }
 
   struct Frame {
     std::vector<LWVolumeSample> samples;
@@ -55,7 +70,7 @@ class RayThread {
   std::vector<std::unique_ptr<Frame>> frames_;
   size_t top_ = 0;  // frames in use
   int depth_ = 0;   // current trace depth; camera rays are depth 0
-  uint64_t rays_ = 0;
+  RayCounts counts_;
 };
 
 class RayTracer {
@@ -104,6 +119,7 @@ class RayTracer {
     LWItemID source = nullptr;
     double fogOffset = 0;  // distance already travelled by the same straight ray
     bool volumetrics = true;
+    bool forModule = false;  // traced for the module's rayTrace or rayShade
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
@@ -117,6 +133,8 @@ class RayTracer {
   // The light an object passes: transparency × the colour filter's tint (static values and
   // envelopes; textures on these channels do not shape shadows).
   Vec3 surfaceTransmission(size_t object) const;
+  std::vector<Vec3> transmission_;  // of each object at the frame's time
+  bool anyTransparent_ = false;
   static constexpr int kMaxShadowCrossings = 16;
   Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);

@@ -1,0 +1,23 @@
+// Texture image files read into linear RGB. PNG, OpenEXR and PFM are read by the host's own
+// picture readers; every other format (JPEG, TIFF, HDR, ...) through OpenImageIO, which
+// lives in a library of its own that is loaded on first use, so that a render without such
+// images never pays for loading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace horizel::host {
+
+struct ImagePixels {
+  int width = 0, height = 0;
+  std::vector<float> rgb;  // linear, row by row from the top left
+};
+
+// Reads `file`, refusing files that claim more than `maxPixels` pixels before their pixels
+// are read. False, with the reason in `error`, when it cannot.
+bool readImageFile(const std::string &file, uint64_t maxPixels, ImagePixels &out,
+                   std::string &error);
+
+}  // namespace horizel::host
