@@ -75,10 +75,11 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   if (!pool_ || pool_->size() != threads) {
     pool_.reset();
     pool_ = std::make_unique<WorkerPool>(threads);
+    scratch_ = std::vector<RayScratch>(size_t(threads));
   }
   pool_->run([&](int worker) {
     try {
-      RayThread rt(tracer_);
+      RayThread rt(tracer_, scratch_[size_t(worker)]);
       for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
         int x0 = (tile % tilesX) * kTile, y0 = (tile / tilesX) * kTile;
         int x1 = std::min(x0 + kTile, rs.width), y1 = std::min(y0 + kTile, rs.height);

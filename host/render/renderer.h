@@ -57,6 +57,7 @@ class Renderer {
   std::vector<VolumetricBinding> volumetrics_;
   RayTracer tracer_;
   std::unique_ptr<WorkerPool> pool_;  // started by the first frame, kept for the next ones
+  std::vector<RayScratch> scratch_;   // one per thread of the pool
   RenderStats stats_;
 };
 

@@ -37,7 +37,8 @@ bool isBlack(Vec3 c) {
 
 }  // namespace
 
-RayThread::RayThread(RayTracer &tracer) : tracer_(tracer), previous_(tCurrent) {
+RayThread::RayThread(RayTracer &tracer, RayScratch &scratch)
+    : tracer_(tracer), previous_(tCurrent), frames_(scratch.frames) {
   tCurrent = this;
 }
 RayThread::~RayThread() {
@@ -116,8 +117,8 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   if (!any || rt.top_ >= kMaxFrames) return;
 
   RayThread::Frame &frame = pushFrame(rt);
+  // Every member is set: clearing the record first costs more than the rest of the set-up.
   LWVolumeAccess &a = frame.access;
-  a = LWVolumeAccess{};
   a.ray = &frame;
   a.flags = q.kind == RayKind::Shadow       ? LWVEF_SHADOW
             : q.kind == RayKind::Reflection ? LWVEF_REFLECTION
@@ -126,8 +127,10 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   a.source = q.source;
   q.origin.store(a.o);
   q.dir.store(a.dir);
+  a.rayColor[0] = a.rayColor[1] = a.rayColor[2] = 0;
   a.farClip = farClip;
   a.nearClip = 0;
+  a.oDist = 0;
   a.frustum = frustum_;
   a.addSample = addSampleToFrame;
   a.getOpacity = noOpacity;
@@ -160,11 +163,11 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
 
 Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
   RayCounts &n = rt.counts_;
-  ++(q.forModule                      ? n.module
-     : q.kind == RayKind::Camera      ? n.camera
-     : q.kind == RayKind::Reflection  ? n.reflection
-     : q.kind == RayKind::Refraction  ? n.refraction
-                                      : n.shadow);
+  ++(q.forModule                     ? n.module
+     : q.kind == RayKind::Camera     ? n.camera
+     : q.kind == RayKind::Reflection ? n.reflection
+     : q.kind == RayKind::Refraction ? n.refraction
+                                     : n.shadow);
   GeometryHit hit;
   bool found = geometry_->intersect(q.origin, q.dir, 0, kNoHit, hit);
   if (distance) *distance = found ? hit.t : -1;
@@ -237,8 +240,7 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
     } else {
       Vec3 from = origin;
       double left = reach;
-      for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit);
-           ++crossings) {
+      for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
         ++rt.counts_.shadow;
         GeometryHit hit;
         if (!geometry_->intersect(from, toLight, 0, left, hit)) break;

@@ -48,26 +48,32 @@ struct RayCounts {
   }
 };
 
+// A render thread's working memory for nested rays, kept from frame to frame so that
+// tracing allocates nothing once the deepest nesting has been seen.
+struct RayScratch {
+  struct Frame {
+    std::vector<LWVolumeSample> samples;
+    LWVolumeAccess access{};
+  };
+  std::vector<std::unique_ptr<Frame>> frames;
+};
+
 // Makes the calling thread a render thread of `tracer` while it lives.
 class RayThread {
  public:
-  explicit RayThread(RayTracer &tracer);
+  RayThread(RayTracer &tracer, RayScratch &scratch);
   ~RayThread();
   RayThread(const RayThread &) = delete;
   RayThread &operator=(const RayThread &) = delete;
 
   const RayCounts &counts() const { return counts_; }
-
-  struct Frame {
-    std::vector<LWVolumeSample> samples;
-    LWVolumeAccess access{};
-  };
+  using Frame = RayScratch::Frame;
 
  private:
   friend class RayTracer;
   RayTracer &tracer_;
   RayThread *previous_;
-  std::vector<std::unique_ptr<Frame>> frames_;
+  std::vector<std::unique_ptr<Frame>> &frames_;
   size_t top_ = 0;  // frames in use
   int depth_ = 0;   // current trace depth; camera rays are depth 0
   RayCounts counts_;
