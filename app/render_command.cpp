@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
+#include "render_stats.h"
 
 namespace horizel::app {
 
@@ -39,7 +41,7 @@ struct RenderArgs {
   std::optional<int> width, height, samples, threads;
   std::optional<double> time;
   std::vector<int> pixelBounds;  // x0 x1 y0 y1
-  bool quiet = false, alpha = false, skipExisting = false;
+  bool quiet = false, alpha = false, skipExisting = false, stats = false;
 };
 
 int fail(const std::string &message, int status = kUsageStatus) {
@@ -138,6 +140,9 @@ int runRender(const RenderArgs &args) {
   }
 
   // 2. The scene and its volumetrics.
+  RenderPhases phases;
+  phases.startup = secondsSinceProcessStart();
+  const auto loadStart = std::chrono::steady_clock::now();
   std::unique_ptr<RenderSession> session;
   try {
     if (!args.scene.empty())
@@ -156,6 +161,8 @@ int runRender(const RenderArgs &args) {
     return fail((args.scene.empty() ? std::string("the built-in scene") : args.scene) +
                 ": not enough memory to read the scene");
   }
+  phases.sceneLoad =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
   for (const std::string &warning : session->warnings())
     std::fprintf(stderr, "horizel: %s\n", warning.c_str());
   Scene &scene = session->scene();
@@ -211,10 +218,16 @@ int runRender(const RenderArgs &args) {
       continue;
     }
     std::string label = range ? "frame " + std::to_string(f) : "rendering";
+    const auto frameStart = std::chrono::steady_clock::now();
     Picture picture = session->render(
         frame, time, [&](double d) { bar.update(d, label); }, region);
+    const auto frameEnd = std::chrono::steady_clock::now();
+    phases.addFrame(session->lastStats(),
+                    std::chrono::duration<double>(frameEnd - frameStart).count());
     try {
       writePicture(picture, output);
+      phases.output +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - frameEnd).count();
     } catch (const std::exception &e) {
       bar.finish();
       return fail(e.what(), kFailureStatus);
@@ -245,6 +258,7 @@ int runRender(const RenderArgs &args) {
                 rendered == 1 ? "" : "s", skips.c_str(), seconds,
                 seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, firstOutput.c_str());
   }
+  if (args.stats) phases.print(stdout);
   return 0;
 }
 
@@ -305,6 +319,7 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   cmd->add_flag("--alpha", args->alpha,
                 "coverage in the picture (.png or .exr), the backdrop left transparent");
   cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");
+  cmd->add_flag("--stats", args->stats, "print the time of each phase and the rays traced by kind");
   cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
 }
 

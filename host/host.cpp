@@ -8,6 +8,11 @@ namespace horizel::host {
 
 namespace {
 std::atomic<Host *> currentHost{nullptr};
+std::atomic<size_t> partSlots{0};
+}  // namespace
+
+size_t nextPartSlot() {
+  return partSlots.fetch_add(1);
 }
 
 Host::Host() {
@@ -17,7 +22,7 @@ Host::Host() {
 }
 
 Host::~Host() {
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it) parts_.erase(*it);
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) parts_[*it].reset();
   Host *self = this;
   currentHost.compare_exchange_strong(self, previous_);
 }

@@ -3,9 +3,9 @@
 // Host::current(); one host is current at a time.
 #pragma once
 
+#include <cstddef>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <vector>
 
 #include "host/scene/scene.h"
 #include "host/services/service_registry.h"
@@ -17,6 +17,15 @@ class HostPart {
  public:
   virtual ~HostPart() = default;
 };
+
+// Each part type's slot in a host's parts, numbered on first use, so that finding a part
+// on a render thread is an index, not a hash lookup.
+size_t nextPartSlot();
+template <class T>
+size_t partSlot() {
+  static const size_t slot = nextPartSlot();
+  return slot;
+}
 
 class Host {
  public:
@@ -38,27 +47,27 @@ class Host {
   // the reverse order of their creation.
   template <class T>
   T &part() {
-    auto it = parts_.find(std::type_index(typeid(T)));
-    if (it != parts_.end()) return static_cast<T &>(*it->second);
-    auto owned = std::make_unique<T>();
-    T &ref = *owned;
-    parts_.emplace(std::type_index(typeid(T)), std::move(owned));
-    order_.push_back(std::type_index(typeid(T)));
-    return ref;
+    const size_t slot = partSlot<T>();
+    if (slot >= parts_.size()) parts_.resize(slot + 1);
+    if (!parts_[slot]) {
+      parts_[slot] = std::make_unique<T>();
+      order_.push_back(slot);
+    }
+    return static_cast<T &>(*parts_[slot]);
   }
   // The host's part of type T, or null when it has not been created. Creates nothing, so
   // it may be called from render threads.
   template <class T>
   T *findPart() const {
-    auto it = parts_.find(std::type_index(typeid(T)));
-    return it == parts_.end() ? nullptr : static_cast<T *>(it->second.get());
+    const size_t slot = partSlot<T>();
+    return slot < parts_.size() ? static_cast<T *>(parts_[slot].get()) : nullptr;
   }
 
  private:
   Scene scene_;
   ServiceRegistry services_;
-  std::unordered_map<std::type_index, std::unique_ptr<HostPart>> parts_;
-  std::vector<std::type_index> order_;
+  std::vector<std::unique_ptr<HostPart>> parts_;  // by slot
+  std::vector<size_t> order_;                      // slots in the order parts were made
   Host *previous_ = nullptr;
 };
 

@@ -11,9 +11,6 @@
 
 namespace horizel::host {
 
-// The most pixels a picture file may claim before it is refused unread (16k × 16k).
-constexpr uint64_t kMaxPicturePixels = uint64_t(16384) * 16384;
-
 // A picture that cannot be written where the user asked; the message names the user's path.
 class OutputPathError : public std::runtime_error {
  public:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "host/scene/vec3.h"
 
 namespace horizel::host {
+
+// The most pixels a picture file may claim before it is refused unread (16k × 16k).
+inline constexpr uint64_t kMaxPicturePixels = uint64_t(16384) * 16384;
 
 // A rectangle of pixels: x0 and y0 included, x1 and y1 excluded.
 struct PixelRect {

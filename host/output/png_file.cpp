@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,13 +23,75 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-uint8_t encode8(double linear) {
-  return static_cast<uint8_t>(std::lround(srgbEncode(linear) * 255.0));
+struct PixelRows {
+  int width, height, channels;
+  const uint8_t *bytes;
+};
+
+// The 8-bit sRGB code of a linear value, lround(srgbEncode(v) * 255), found in a table of
+// the values where the code steps up; values within a hair of a step take the formula.
+class SrgbEncoder {
+ public:
+  SrgbEncoder() {
+    for (int k = 0; k < 255; ++k) steps_[k] = srgbDecode((k + 0.5) / 255.0);
+  }
+  uint8_t operator()(double v) const {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    const int code = int(std::upper_bound(steps_, steps_ + 255, v) - steps_);
+    const bool nearStep = (code < 255 && v > steps_[code] * (1 - 1e-9)) ||
+                          (code > 0 && v < steps_[code - 1] * (1 + 1e-9));
+    return nearStep ? static_cast<uint8_t>(std::lround(srgbEncode(v) * 255.0))
+                    : static_cast<uint8_t>(code);
+  }
+
+ private:
+  double steps_[255];
+};
+
+struct WriteFailure {
+  jmp_buf jump;
+  char message[256];
+};
+
+extern "C" void onPngError(png_structp png, png_const_charp message) {
+  auto *failure = static_cast<WriteFailure *>(png_get_error_ptr(png));
+  std::snprintf(failure->message, sizeof failure->message, "%s", message);
+  longjmp(failure->jump, 1);
+}
+
+extern "C" void onPngWarning(png_structp, png_const_charp) {}
+
+// Writes the rows with libpng. Only plain data lives here, as libpng's errors jump out of
+// it. Fast compression: a picture is written once and read rarely.
+bool writeRows(std::FILE *file, const PixelRows &rows, WriteFailure &failure) {
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(failure.jump)) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(rows.width), png_uint_32(rows.height), 8,
+               rows.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_set_compression_level(png, 2);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < rows.height; ++y)
+    png_write_row(png, rows.bytes + size_t(y) * size_t(rows.width) * size_t(rows.channels));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 }  // namespace
 
 void writePng(const Picture &picture, const std::string &path) {
+  static const SrgbEncoder encode8;
   const bool alpha = picture.hasAlpha();
   const int channels = alpha ? 4 : 3;
   const size_t count = size_t(picture.width) * size_t(picture.height);
@@ -48,16 +111,9 @@ void writePng(const Picture &picture, const std::string &path) {
 
   File file(std::fopen(path.c_str(), "wb"));
   if (!file) throw std::runtime_error(std::strerror(errno));
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-  int ok = png_image_write_to_stdio(&image, file.get(), 0, bytes.data(), 0, nullptr);
-  std::string reason = image.message;
-  png_image_free(&image);
-  if (!ok) throw std::runtime_error(reason.empty() ? "cannot encode the PNG" : reason);
+  WriteFailure failure{};
+  if (!writeRows(file.get(), {picture.width, picture.height, channels, bytes.data()}, failure))
+    throw std::runtime_error(failure.message[0] ? failure.message : "cannot encode the PNG");
   errno = 0;
   if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
     throw std::runtime_error(errno ? std::strerror(errno) : "write failed");
@@ -65,7 +121,19 @@ void writePng(const Picture &picture, const std::string &path) {
   if (std::fclose(raw) != 0) throw std::runtime_error(std::strerror(errno));
 }
 
-Picture readPng(const std::string &path, uint64_t maxPixels) {
+Picture readPng(const std::string &path, uint64_t maxPixels, bool straight) {
+  return readPng(
+      path,
+      [maxPixels](uint32_t width, uint32_t height, int) {
+        if (uint64_t(width) * uint64_t(height) > maxPixels)
+          throw std::runtime_error("the PNG claims " + std::to_string(width) + "x" +
+                                   std::to_string(height) + " pixels, more than the limit of " +
+                                   std::to_string(maxPixels));
+      },
+      straight);
+}
+
+Picture readPng(const std::string &path, const PngHeaderCheck &check, bool straight) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -75,28 +143,39 @@ Picture readPng(const std::string &path, uint64_t maxPixels) {
     throw std::runtime_error("not a readable PNG (" + reason + ")");
   }
   // Check the size the header claims before any pixel memory is taken.
-  uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
-  if (pixels > maxPixels) {
+  const uint64_t pixels = uint64_t(image.width) * uint64_t(image.height);
+  try {
+    check(image.width, image.height, int(PNG_IMAGE_SAMPLE_CHANNELS(image.format)));
+  } catch (...) {
     png_image_free(&image);
-    throw std::runtime_error("the PNG claims " + std::to_string(image.width) + "x" +
-                             std::to_string(image.height) + " pixels, more than the limit of " +
-                             std::to_string(maxPixels));
+    throw;
   }
   const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  const bool wide = (image.format & PNG_FORMAT_FLAG_LINEAR) != 0;  // 16 bits per channel
   const int channels = alpha ? 4 : 3;
+  // 8-bit files are decoded from sRGB here; libpng linearises 16-bit ones itself.
+  image.format = wide ? (alpha ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_LINEAR_RGB)
+                      : (alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB);
   std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) {
     std::string reason = image.message;
     png_image_free(&image);
     throw std::runtime_error("not a readable PNG (" + reason + ")");
   }
-  Picture picture(static_cast<int>(image.width), static_cast<int>(image.height), alpha);
+  const bool keepAlpha = alpha && !straight;
+  Picture picture(static_cast<int>(image.width), static_cast<int>(image.height), keepAlpha);
+  const auto *wideValues = reinterpret_cast<const uint16_t *>(bytes.data());
   for (size_t p = 0; p < pixels; ++p) {
-    const uint8_t *in = &bytes[p * channels];
-    double a = alpha ? in[3] / 255.0 : 1.0;
-    for (int k = 0; k < 3; ++k) picture.pixels[p * 3 + k] = float(srgbDecode(in[k] / 255.0) * a);
-    if (alpha) picture.alpha[p] = float(a);
+    double v[4];
+    for (int k = 0; k < channels; ++k)
+      v[k] = wide ? wideValues[p * channels + k] / 65535.0 : bytes[p * channels + k] / 255.0;
+    // libpng hands 16-bit colour premultiplied by alpha already.
+    double a = alpha ? v[3] : 1.0;
+    for (int k = 0; k < 3; ++k) {
+      double linear = wide ? (a > 0 && straight ? v[k] / a : v[k]) : srgbDecode(v[k]);
+      picture.pixels[p * 3 + k] = float(wide || straight ? linear : linear * a);
+    }
+    if (keepAlpha) picture.alpha[p] = float(a);
   }
   return picture;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/output/picture.h"
@@ -13,8 +14,15 @@ namespace horizel::host {
 // the reason (not the path) when the file cannot be written completely.
 void writePng(const Picture &picture, const std::string &path);
 
-// Reads a PNG of at most `maxPixels` pixels into linear values (premultiplied when it has
-// alpha). Throws std::runtime_error with the reason.
-Picture readPng(const std::string &path, uint64_t maxPixels);
+// Reads a PNG of at most `maxPixels` pixels into linear values; colours are premultiplied by
+// alpha unless `straight`, when alpha is dropped. 16-bit files keep their precision. Throws
+// std::runtime_error with the reason.
+Picture readPng(const std::string &path, uint64_t maxPixels, bool straight = false);
+
+// Called with the size a PNG's header claims, before any pixel memory is taken; throws
+// std::runtime_error to refuse the file.
+using PngHeaderCheck = std::function<void(uint32_t width, uint32_t height, int channels)>;
+// As above, with the caller's own check of the header in place of a pixel limit.
+Picture readPng(const std::string &path, const PngHeaderCheck &check, bool straight = false);
 
 }  // namespace horizel::host

@@ -76,6 +76,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
                             : Picture();
 
   // 2. Tiles of the region, taken in order by whichever thread is free.
+  const auto traceStart = std::chrono::steady_clock::now();
   Picture picture(area.width(), area.height(), alpha);
   picture.frameWidth = rs.width;
   picture.frameHeight = rs.height;
@@ -85,51 +86,54 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   int tilesX = (area.width() + kTile - 1) / kTile, tilesY = (area.height() + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
-  std::atomic<uint64_t> rays{0};
-  auto work = [&](bool reports) {
-    RayThread rt(tracer_);
-    for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
-      int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
-      int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
-      for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-          Vec3 sum;
-          double coverage = 0;
-          const Vec3 backdrop = alpha ? Vec3{} : plate.width > 0 ? plate.at(x, y) : scene.backdrop;
-          for (int k = 0; k < samples; ++k) {
-            double sx, sy, c = 0;
-            pixelSampleOffset(x, y, k, samples, sx, sy);
-            sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy), backdrop,
-                                       alpha ? &c : nullptr);
-            coverage += c;
-          }
-          picture.set(x - area.x0, y - area.y0, sum / double(samples));
-          if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
-        }
-      int d = done.fetch_add(1) + 1;
-      if (reports && progress) progress(double(d) / tileCount);
-    }
-    rays += rt.rays();
-  };
+  std::mutex countsLock;
+  RayCounts counts;
   int threads = std::min(resolveThreadCount(rs.threads), tileCount);
-  std::vector<std::thread> pool;
-  std::mutex failureLock;
-  std::exception_ptr failure;
-  auto guardedWork = [&](bool reports) {
+  if (!pool_ || pool_->size() != threads) {
+    pool_.reset();
+    pool_ = std::make_unique<WorkerPool>(threads);
+    scratch_ = std::vector<RayScratch>(size_t(threads));
+  }
+  pool_->run([&](int worker) {
     try {
-      work(reports);
+      RayThread rt(tracer_, scratch_[size_t(worker)]);
+      for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
+        int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
+        int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) {
+            Vec3 sum;
+            double coverage = 0;
+            const Vec3 backdrop = alpha             ? Vec3{}
+                                  : plate.width > 0 ? plate.at(x, y)
+                                                    : scene.backdrop;
+            for (int k = 0; k < samples; ++k) {
+              double sx, sy, c = 0;
+              pixelSampleOffset(x, y, k, samples, sx, sy);
+              sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy),
+                                         backdrop, alpha ? &c : nullptr);
+              coverage += c;
+            }
+            picture.set(x - area.x0, y - area.y0, sum / double(samples));
+            if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
+          }
+        int d = done.fetch_add(1) + 1;
+        if (worker == 0 && progress) progress(double(d) / tileCount);
+      }
+      std::lock_guard<std::mutex> hold(countsLock);
+      counts += rt.counts();
     } catch (...) {
-      std::lock_guard<std::mutex> hold(failureLock);
-      if (!failure) failure = std::current_exception();
-      next = tileCount;
+      next = tileCount;  // the other threads stop taking tiles
+      throw;
     }
-  };
-  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { guardedWork(false); });
-  guardedWork(true);
-  for (std::thread &t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  });
   if (progress) progress(1.0);
 
+  stats_.counts = counts;
+  const uint64_t rays = counts.rays();
+  const auto end = std::chrono::steady_clock::now();
+  stats_.prepareSeconds = std::chrono::duration<double>(traceStart - start).count();
+  stats_.traceSeconds = std::chrono::duration<double>(end - traceStart).count();
   stats_.rays = rays;
   stats_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return picture;

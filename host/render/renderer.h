@@ -1,6 +1,7 @@
 // Renders frames of the current host's scene: a render pass over the scene's volumetric
 // instances (init at the start, newTime and the scene records refreshed before each frame,
-// cleanup at the end) and the pixels traced by tiles on several threads.
+// cleanup at the end) and the pixels traced by tiles on several threads, started once for all
+// the frames of the pass.
 //
 // Each pixel depends only on the scene and its own coordinates, so the picture is the same
 // whatever the number of threads or the region rendered, except where the module's own
@@ -16,6 +17,7 @@
 
 #include "host/host.h"
 #include "host/output/image_output.h"
+#include "host/render/worker_pool.h"
 #include "host/trace/ray_tracer.h"
 #include "lwvolume.h"
 
@@ -28,8 +30,11 @@ struct VolumetricBinding {
 };
 
 struct RenderStats {
-  double seconds = 0;
+  double seconds = 0;         // the whole frame: preparation and tracing
+  double prepareSeconds = 0;  // scene records, volumetrics' newTime, the geometry's BVH, lights
+  double traceSeconds = 0;    // the pixels
   uint64_t rays = 0;
+  RayCounts counts;  // by kind
 };
 
 class Renderer {
@@ -54,6 +59,8 @@ class Renderer {
   Host &host_;
   std::vector<VolumetricBinding> volumetrics_;
   RayTracer tracer_;
+  std::unique_ptr<WorkerPool> pool_;  // started by the first frame, kept for the next ones
+  std::vector<RayScratch> scratch_;   // one per thread of the pool
   RenderStats stats_;
 };
 

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 
+#include "host/output/picture.h"
+
 namespace horizel::host {
 
 inline constexpr uint64_t kDefaultMaxInputBytes = uint64_t(8192) << 20;
-inline constexpr uint64_t kDefaultMaxImagePixels = uint64_t(16384) * 16384;
+inline constexpr uint64_t kDefaultMaxImagePixels = kMaxPicturePixels;
 
 struct InputLimits {
   uint64_t maxFileBytes = kDefaultMaxInputBytes;

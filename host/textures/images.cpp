@@ -1,7 +1,5 @@
 #include "host/textures/images.h"
 
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "host/scene_file/input_files.h"
 #include "host/states/state_values.h"
+#include "host/textures/image_file.h"
 #include "host/textures/stderr_capture.h"
 
 namespace horizel::host {
@@ -90,10 +89,6 @@ void axisWeights(double a, double b, int n, bool repeat, Emit &&emit) {
 
 }  // namespace
 
-double srgbToLinear(double c) {
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
 Image::Image(std::string name, std::string file, int width, int height, std::vector<float> rgb)
     : name_(std::move(name)), file_(std::move(file)) {
   levels_.push_back({std::max(width, 1), std::max(height, 1), std::move(rgb)});
@@ -155,14 +150,7 @@ Vec3 Image::spot(double u, double v, double spotU, double spotV, bool blend, boo
 
 namespace {
 
-// A header claiming far more pixels than its file could hold is a truncated or forged file.
-// PNG's deflate packs at most 1032:1; other formats get a far looser bound, as lossy codecs
-// pack a flat colour much tighter than that.
-constexpr uint64_t kMaxPngCompression = 2048;
-constexpr uint64_t kMaxCompression = uint64_t(1) << 20;
-
-// The library's error text, with what it printed itself (libpng's own lines) where that
-// says more.
+// The library's error text, with what it printed itself where that says more.
 std::string readerError(std::string error, const std::string &printed) {
   size_t start = 0;
   while (start < printed.size()) {
@@ -194,59 +182,24 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
   uint64_t fileBytes = 0;
   if (std::string why = inputFileProblem(file, &fileBytes); !why.empty())
     return fail("cannot read image \"" + file + "\": " + why);
-  const InputLimits limits = inputLimits();
-  // OpenImageIO's PNG reader lets libpng print its complaints; they belong in our message.
-  StderrCapture printed;
-  auto in = OIIO::ImageInput::open(file);
-  if (!in)
-    return fail("cannot read image \"" + file +
-                "\": " + readerError(OIIO::geterror(), printed.take()));
-  const OIIO::ImageSpec &spec = in->spec();
-  int w = spec.width, h = spec.height, nc = spec.nchannels;
-  if (w <= 0 || h <= 0 || nc <= 0) return fail("image \"" + file + "\" is empty");
-  const uint64_t pixels = uint64_t(w) * uint64_t(h);
-  const std::string size = std::to_string(w) + "x" + std::to_string(h);
-  if (pixels > limits.maxImagePixels)
-    return fail("image \"" + file + "\" is " + size + " pixels, more than the limit of " +
-                std::to_string(limits.maxImagePixels) +
-                " pixels (raise it with HORIZEL_MAX_IMAGE_PIXELS)");
-  const uint64_t encodedBytes = pixels * uint64_t(nc) * std::max<uint64_t>(spec.format.size(), 1);
-  const bool png = std::string(in->format_name()) == "png";
-  if (encodedBytes / (png ? kMaxPngCompression : kMaxCompression) > fileBytes)
-    return fail("image \"" + file + "\" claims " + size + " pixels, more than its " +
-                std::to_string(fileBytes) + " bytes can hold (a truncated or damaged file)");
-  std::vector<float> rgb;
+  ImagePixels pixels;
   try {
-    std::vector<float> raw(static_cast<size_t>(pixels) * nc);
-    if (!in->read_image(0, 0, 0, nc, OIIO::TypeDesc::FLOAT, raw.data())) {
-      std::string why = in->geterror();
-      in.reset();  // it may print one more line as it goes
+    // Libraries that print their complaints: they belong in our message.
+    StderrCapture printed;
+    std::string why;
+    if (!readImageFile(file, fileBytes, inputLimits().maxImagePixels, pixels, why))
       return fail("cannot read image \"" + file + "\": " + readerError(why, printed.take()));
-    }
-    // Integer formats are taken to be sRGB-encoded unless they say they are linear.
-    std::string space = spec.get_string_attribute("oiio:ColorSpace");
-    bool encoded = !spec.format.is_floating_point() && space != "Linear" && space != "linear";
-    rgb.resize(static_cast<size_t>(pixels) * 3);
-    for (size_t i = 0; i < static_cast<size_t>(pixels); ++i) {
-      for (int c = 0; c < 3; ++c) {
-        float v = raw[i * nc + (nc >= 3 ? c : 0)];
-        rgb[i * 3 + c] = encoded ? static_cast<float>(srgbToLinear(v)) : v;
-      }
-    }
+    printed.take();
   } catch (const std::bad_alloc &) {
-    return fail("not enough memory to read image \"" + file + "\" (" + size + " pixels)");
+    return fail("not enough memory to read image \"" + file + "\"");
   }
-  in.reset();
-  printed.take();
+  const int w = pixels.width, h = pixels.height;
+  std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;
   std::error_code ec;
   fs::path absolute = fs::absolute(file, ec);
-  try {
-    images_.push_back(std::make_unique<Image>(
-        display, ec ? file : absolute.lexically_normal().string(), w, h, std::move(rgb)));
-  } catch (const std::bad_alloc &) {
-    return fail("not enough memory for the image \"" + file + "\" (" + size + " pixels)");
-  }
+  images_.push_back(std::make_unique<Image>(
+      display, ec ? file : absolute.lexically_normal().string(), w, h, std::move(rgb)));
   return images_.back().get();
 }
 

@@ -87,9 +87,6 @@ ImageStore &imageStore();
 void saveImageRef(const LWSaveState *state, const Image *image);
 Image *loadImageRef(const LWLoadState *state);
 
-// sRGB-encoded value (0..1) to linear.
-double srgbToLinear(double c);
-
 inline LWImageID toId(Image *i) {
   return reinterpret_cast<LWImageID>(i);
 }

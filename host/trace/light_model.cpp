@@ -113,23 +113,22 @@ UnshadowedLight LightModel::evaluate(const PreparedLight &light, Vec3 P) const {
   return out;
 }
 
-int LightModel::samplePoints(const PreparedLight &light, double ju, double jv, Vec3 *out) const {
-  int n = light.samples;
-  if (light.type == LWLIGHT_LINEAR) {
-    for (int i = 0; i < n; ++i)
-      out[i] = light.position + light.right * (light.size * ((i + ju) / n - 0.5));
-    return n;
-  }
-  if (light.type == LWLIGHT_AREA) {
-    int k = 0;
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i)
-        out[k++] = light.position + light.right * (light.size * ((i + ju) / n - 0.5)) +
-                   light.up * (light.size * ((j + jv) / n - 0.5));
-    return k;
-  }
-  out[0] = light.position;
+int LightModel::samplePointCount(const PreparedLight &light) {
+  if (light.type == LWLIGHT_LINEAR) return light.samples;
+  if (light.type == LWLIGHT_AREA) return light.samples * light.samples;
   return 1;
+}
+
+Vec3 LightModel::samplePoint(const PreparedLight &light, int index, double ju, double jv) {
+  const int n = light.samples;
+  if (light.type == LWLIGHT_LINEAR)
+    return light.position + light.right * (light.size * ((index + ju) / n - 0.5));
+  if (light.type == LWLIGHT_AREA) {
+    const int i = index % n, j = index / n;
+    return light.position + light.right * (light.size * ((i + ju) / n - 0.5)) +
+           light.up * (light.size * ((j + jv) / n - 0.5));
+  }
+  return light.position;
 }
 
 }  // namespace horizel::host

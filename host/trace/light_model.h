@@ -46,9 +46,9 @@ class LightModel {
   // The points a light is sampled at for soft shadows: one for distant, point and spot
   // lights; `samples` along a linear light's right axis; samples² over an area light's
   // square in its right/up plane. `jitter` (two values in 0..1) moves every sample inside
-  // its stratum. Returns the number of points written to `out` (at most kMaxLightSamples).
-  static constexpr int kMaxLightSamples = 256;
-  int samplePoints(const PreparedLight &light, double jitterU, double jitterV, Vec3 *out) const;
+  // its stratum. Points are numbered row by row from 0 to samplePointCount() - 1.
+  static int samplePointCount(const PreparedLight &light);
+  static Vec3 samplePoint(const PreparedLight &light, int index, double jitterU, double jitterV);
 
  private:
   std::vector<PreparedLight> lights_;

@@ -25,7 +25,9 @@ double noOpacity(void *, double, double opacity[3]) {
 }
 
 double transmitted(double opacity) {
-  if (std::isnan(opacity) || std::isinf(opacity)) return 0;
+  // Beyond 746 exp(-opacity) is 0; the library's underflow path is slow and opaque
+  // samples are common.
+  if (std::isnan(opacity) || std::isinf(opacity) || opacity >= 746) return 0;
   return std::exp(-opacity);
 }
 
@@ -35,7 +37,8 @@ bool isBlack(Vec3 c) {
 
 }  // namespace
 
-RayThread::RayThread(RayTracer &tracer) : tracer_(tracer), previous_(tCurrent) {
+RayThread::RayThread(RayTracer &tracer, RayScratch &scratch)
+    : tracer_(tracer), previous_(tCurrent), frames_(scratch.frames) {
   tCurrent = this;
 }
 RayThread::~RayThread() {
@@ -76,6 +79,13 @@ void RayTracer::prepareFrame(double time, double frustum, int samplesPerPixel) {
   fog_.maxAmount = f.maxAmount.at(time);
   fog_.color = f.color.at(time);
   ambient_ = scene_.ambientColor.at(time) * scene_.ambientIntensity.at(time);
+  // Object transparency shapes shadows by its static value at the frame's time only.
+  transmission_.resize(scene_.objects.size());
+  anyTransparent_ = false;
+  for (size_t o = 0; o < transmission_.size(); ++o) {
+    transmission_[o] = surfaceTransmission(o);
+    anyTransparent_ = anyTransparent_ || !isBlack(transmission_[o]);
+  }
 }
 
 RayThread::Frame &RayTracer::pushFrame(RayThread &rt) {
@@ -114,8 +124,8 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   if (!any || rt.top_ >= kMaxFrames) return;
 
   RayThread::Frame &frame = pushFrame(rt);
+  // Every member is set: clearing the record first costs more than the rest of the set-up.
   LWVolumeAccess &a = frame.access;
-  a = LWVolumeAccess{};
   a.ray = &frame;
   a.flags = q.kind == RayKind::Shadow       ? LWVEF_SHADOW
             : q.kind == RayKind::Reflection ? LWVEF_REFLECTION
@@ -124,8 +134,10 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   a.source = q.source;
   q.origin.store(a.o);
   q.dir.store(a.dir);
+  a.rayColor[0] = a.rayColor[1] = a.rayColor[2] = 0;
   a.farClip = farClip;
   a.nearClip = 0;
+  a.oDist = 0;
   a.frustum = frustum_;
   a.addSample = addSampleToFrame;
   a.getOpacity = noOpacity;
@@ -134,12 +146,16 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   a.rayCast = &RayTracer::rayCast;
   a.rayShade = &RayTracer::rayShade;
   for (const VolumeEvaluator &v : volumetrics_)
-    if (v.flags & wanted) v.evaluate(v.instance, &a);
+    if (v.flags & wanted) {
+      ++rt.counts_.evaluations;
+      v.evaluate(v.instance, &a);
+    }
 
+  // Front to back. A ray gathers a sample or two, so a stable insertion sort in place beats
+  // std::stable_sort, which takes a buffer from the heap.
   std::vector<LWVolumeSample> &s = frame.samples;
-  std::stable_sort(s.begin(), s.end(), [](const LWVolumeSample &x, const LWVolumeSample &y) {
-    return x.dist < y.dist;
-  });
+  for (size_t i = 1; i < s.size(); ++i)
+    for (size_t j = i; j > 0 && s[j].dist < s[j - 1].dist; --j) std::swap(s[j], s[j - 1]);
   double tr[3] = {transmit.x, transmit.y, transmit.z};
   double c[3] = {color.x, color.y, color.z};
   for (const LWVolumeSample &smp : s) {
@@ -157,7 +173,12 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
 }
 
 Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
-  ++rt.rays_;
+  RayCounts &n = rt.counts_;
+  ++(q.forModule                     ? n.module
+     : q.kind == RayKind::Camera     ? n.camera
+     : q.kind == RayKind::Reflection ? n.reflection
+     : q.kind == RayKind::Refraction ? n.refraction
+                                     : n.shadow);
   GeometryHit hit;
   bool found = geometry_->intersect(q.origin, q.dir, 0, kNoHit, hit);
   if (distance) *distance = found ? hit.t : -1;
@@ -195,15 +216,18 @@ Vec3 RayTracer::surfaceTransmission(size_t object) const {
 }
 
 Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P) {
-  Vec3 points[LightModel::kMaxLightSamples];
-  // A fixed jitter per point keeps soft shadows the same whatever thread traces them.
-  uint64_t h = std::hash<double>{}(P.x) ^ (std::hash<double>{}(P.y) * 0x9e3779b97f4a7c15ull) ^
-               (std::hash<double>{}(P.z) * 0xc2b2ae3d27d4eb4full);
-  h ^= h >> 29;
-  h *= 0xbf58476d1ce4e5b9ull;
-  h ^= h >> 32;
-  double ju = double(h & 0xffff) / 65536.0, jv = double((h >> 16) & 0xffff) / 65536.0;
-  int n = lights_.samplePoints(light, ju, jv, points);
+  const int n = LightModel::samplePointCount(light);
+  double ju = 0, jv = 0;
+  if (n > 1) {
+    // A fixed jitter per point keeps soft shadows the same whatever thread traces them.
+    uint64_t h = std::hash<double>{}(P.x) ^ (std::hash<double>{}(P.y) * 0x9e3779b97f4a7c15ull) ^
+                 (std::hash<double>{}(P.z) * 0xc2b2ae3d27d4eb4full);
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    ju = double(h & 0xffff) / 65536.0;
+    jv = double((h >> 16) & 0xffff) / 65536.0;
+  }
   Vec3 sum;
   for (int i = 0; i < n; ++i) {
     Vec3 toLight;
@@ -212,7 +236,7 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
       toLight = -light.forward;
       far = kNoHit;
     } else {
-      Vec3 d = points[i] - P;
+      Vec3 d = LightModel::samplePoint(light, i, ju, jv) - P;
       far = length(d);
       if (!(far > kShadowOffset)) {
         sum += Vec3{1, 1, 1};
@@ -225,18 +249,23 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
     // 1. Geometry in the way: opaque objects block the light, transparent ones pass their
     // share of it, tinted by their colour filter, as the plane does for its own shadows.
     Vec3 transmit{1, 1, 1};
-    Vec3 from = origin;
-    double left = reach;
-    for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
-      ++rt.rays_;
-      GeometryHit hit;
-      if (!geometry_->intersect(from, toLight, 0, left, hit)) break;
-      transmit = transmit * surfaceTransmission(hit.object);
-      from = hit.position + toLight * kShadowOffset;
-      left -= hit.t + kShadowOffset;
-      if (crossings + 1 == kMaxShadowCrossings) transmit = {};
+    if (!anyTransparent_) {
+      ++rt.counts_.shadow;
+      if (geometry_->occluded(origin, toLight, 0, reach)) continue;
+    } else {
+      Vec3 from = origin;
+      double left = reach;
+      for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
+        ++rt.counts_.shadow;
+        GeometryHit hit;
+        if (!geometry_->intersect(from, toLight, 0, left, hit)) break;
+        transmit = transmit * transmission_[hit.object];
+        from = hit.position + toLight * kShadowOffset;
+        left -= hit.t + kShadowOffset;
+        if (crossings + 1 == kMaxShadowCrossings) transmit = {};
+      }
+      if (isBlack(transmit)) continue;
     }
-    if (isBlack(transmit)) continue;
     // 2. The volumetrics along the whole way to the light.
     Query q;
     q.origin = origin;
@@ -255,7 +284,7 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   if (id == LWITEM_CAUSTICS) return 0;
   if (id == LWITEM_RADIOSITY) {
     if (scene_.radiosity != RadiosityMode::Backdrop) return 0;
-    color = backdropRadiosity(P, normalized(dir), rt.rays_);
+    color = backdropRadiosity(P, normalized(dir), rt.counts_.radiosity);
     return 1;
   }
   const PreparedLight *light = lights_.find(id);
@@ -296,6 +325,7 @@ double RayTracer::traceForModule(const LWDVector position, const LWDVector direc
     q.dir = normalized(Vec3(direction));
     q.kind = RayKind::Reflection;
     q.volumetrics = volumetrics;
+    q.forModule = true;
     double d;
     rt->tracer_.traceDeeper(*rt, q, &d).store(color);
     return d;
@@ -315,7 +345,7 @@ double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {
     RayThread *rt = tCurrent;
     Vec3 d = normalized(Vec3(direction));
     if (!rt || isBlack(d)) return -1.0;
-    ++rt->rays_;
+    ++rt->counts_.module;
     GeometryHit hit;
     return rt->tracer_.geometry_->intersect(Vec3(position), d, 0, kNoHit, hit) ? hit.t : -1.0;
   });

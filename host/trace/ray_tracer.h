@@ -33,29 +33,50 @@ enum class RayKind { Camera, Shadow, Reflection, Refraction };
 
 class RayTracer;
 
-// Makes the calling thread a render thread of `tracer` while it lives.
-class RayThread {
- public:
-  explicit RayThread(RayTracer &tracer);
-  ~RayThread();
-  RayThread(const RayThread &) = delete;
-  RayThread &operator=(const RayThread &) = delete;
+// Rays traced, by kind, and calls of the volumetrics' evaluate.
+struct RayCounts {
+  uint64_t camera = 0, shadow = 0, reflection = 0, refraction = 0;
+  uint64_t module = 0;     // traced or cast for the module (rayTrace, rayShade, rayCast)
+  uint64_t radiosity = 0;  // backdrop radiosity rays
+  uint64_t evaluations = 0;
+  uint64_t rays() const { return camera + shadow + reflection + refraction + module + radiosity; }
+  RayCounts &operator+=(const RayCounts &o) {
+    camera += o.camera, shadow += o.shadow, reflection += o.reflection;
+    refraction += o.refraction, module += o.module, radiosity += o.radiosity;
+    evaluations += o.evaluations;
+    return *this;
+  }
+};
 
-  uint64_t rays() const { return rays_; }
-
+// A render thread's working memory for nested rays, kept from frame to frame so that
+// tracing allocates nothing once the deepest nesting has been seen.
+struct RayScratch {
   struct Frame {
     std::vector<LWVolumeSample> samples;
     LWVolumeAccess access{};
   };
+  std::vector<std::unique_ptr<Frame>> frames;
+};
+
+// Makes the calling thread a render thread of `tracer` while it lives.
+class RayThread {
+ public:
+  RayThread(RayTracer &tracer, RayScratch &scratch);
+  ~RayThread();
+  RayThread(const RayThread &) = delete;
+  RayThread &operator=(const RayThread &) = delete;
+
+  const RayCounts &counts() const { return counts_; }
+  using Frame = RayScratch::Frame;
 
  private:
   friend class RayTracer;
   RayTracer &tracer_;
   RayThread *previous_;
-  std::vector<std::unique_ptr<Frame>> frames_;
+  std::vector<std::unique_ptr<Frame>> &frames_;
   size_t top_ = 0;  // frames in use
   int depth_ = 0;   // current trace depth; camera rays are depth 0
-  uint64_t rays_ = 0;
+  RayCounts counts_;
 };
 
 class RayTracer {
@@ -111,6 +132,7 @@ class RayTracer {
     bool volumetrics = true;
     const Vec3 *backdrop = nullptr;  // seen instead of the scene's backdrop colour
     double *coverage = nullptr;      // receives the ray's coverage when not null
+    bool forModule = false;  // traced for the module's rayTrace or rayShade
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
@@ -126,6 +148,8 @@ class RayTracer {
   // The light an object passes: transparency × the colour filter's tint (static values and
   // envelopes; textures on these channels do not shape shadows).
   Vec3 surfaceTransmission(size_t object) const;
+  std::vector<Vec3> transmission_;  // of each object at the frame's time
+  bool anyTransparent_ = false;
   static constexpr int kMaxShadowCrossings = 16;
   Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);

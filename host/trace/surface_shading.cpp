@@ -104,7 +104,9 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
 
   // 4. Direct light, with each shadow-casting light's shadow colour where light is lost.
   Vec3 Ld, Ls;
-  double e = 4 * std::pow(2.0, 10 * G);
+  // Without specular the highlight is not worked out at all.
+  const bool specular = Ks != 0;
+  double e = specular ? 4 * std::pow(2.0, 10 * G) : 0;
   const auto &lights = lights_.lights();
   for (size_t i = 0; i < lights.size(); ++i) {
     const PreparedLight &light = lights[i];
@@ -125,7 +127,7 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
       double d = dot(-L, Nb);
       if (d > 0) Ld += Lc * d;
     }
-    if (!(light.flags & LWLFL_NO_SPECULAR)) {
+    if (specular && !(light.flags & LWLFL_NO_SPECULAR)) {
       Vec3 H = normalized(V - L);
       double c = dot(H, Nb);
       if (c > 0) Ls += Lc * std::pow(c, e);

@@ -1,8 +1,10 @@
 #include "cache/item_param_cache.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
+#include <thread>
 
 #include "module/host_services.h"
 
@@ -26,13 +28,32 @@ uintptr_t key(LWItemID item) {
 
 }  // namespace
 
-ItemParamCache::~ItemParamCache() {
-  clear();
+// Hazard slots: a lookup announces the snapshot it reads in a slot, and a fill does not reuse
+// a snapshot that any slot announces. A lookup takes a free slot for its own duration,
+// starting at its thread's usual one; nothing is kept per thread that would need tearing
+// down, so the module can be unloaded while the host's threads live on.
+namespace {
+
+constexpr int kHazardSlots = 256;
+std::atomic<const void *> hazards[kHazardSlots];
+std::atomic<int> nextUsualSlot{0};
+thread_local int usualSlot = -1;
+
+bool announced(const void *snapshot) {
+  for (const auto &h : hazards)
+    if (h.load() == snapshot) return true;
+  return false;
 }
 
-void ItemParamCache::clear() {
-  for (auto &entry : items_) delete entry.second;
-  items_.clear();
+}  // namespace
+
+ItemParamCache::~ItemParamCache() {
+  for (Snapshot &s : snapshots_) s.clear();
+}
+
+void ItemParamCache::Snapshot::clear() {
+  for (auto &entry : items) delete entry.second;
+  items.clear();
 }
 
 void ItemParamCache::fill(double time) {
@@ -41,46 +62,87 @@ void ItemParamCache::fill(double time) {
 
 void ItemParamCache::fill(const LWItemInfo *info, double time) {
   if (!info || !info->first || !info->next || !info->param) return;
-  clear();
-  time_ = time;
+  Snapshot *old = published_.load();
+  Snapshot &next = old == &snapshots_[0] ? snapshots_[1] : snapshots_[0];
+  next.clear();
+  next.time = time;
   for (LWItemID light = info->first(LWI_LIGHT, nullptr); light; light = info->next(light))
-    snapshot(info, light);
+    snapshot(next, info, light);
   for (LWItemID camera = info->first(LWI_CAMERA, nullptr); camera; camera = info->next(camera))
-    snapshot(info, camera);
+    snapshot(next, info, camera);
   for (LWItemID object = info->first(LWI_OBJECT, nullptr); object; object = info->next(object)) {
-    snapshot(info, object);
+    snapshot(next, info, object);
     for (LWItemID bone = info->first(LWI_BONE, object); bone; bone = info->next(bone))
-      snapshot(info, bone);
+      snapshot(next, info, bone);
   }
+  index(next);
+  published_.store(&next);
+  // The next fill writes into the old snapshot: wait until no lookup still reads it.
+  while (announced(old)) std::this_thread::yield();
 }
 
-void ItemParamCache::snapshot(const LWItemInfo *info, LWItemID item) {
-  CachedItemParams *record = nullptr;
-  auto it = items_.find(key(item));
-  if (it != items_.end()) {
-    record = it->second;
-  } else {
-    // An item whose record cannot be allocated is left out of the snapshot.
-    record = new (std::nothrow) CachedItemParams;
-    if (!record) return;
-    try {
-      items_.emplace(key(item), record);
-    } catch (...) {
-      delete record;
-      return;
-    }
+void ItemParamCache::snapshot(Snapshot &into, const LWItemInfo *info, LWItemID item) {
+  // An item whose record cannot be allocated is left out of the snapshot.
+  auto *record = new (std::nothrow) CachedItemParams;
+  if (!record) return;
+  try {
+    into.items.emplace_back(key(item), record);
+  } catch (...) {
+    delete record;
+    return;
   }
-  for (int code : kFillOrder) info->param(item, code, time_, record->params[code - 1]);
+  for (int code : kFillOrder) info->param(item, code, into.time, record->params[code - 1]);
+}
+
+void ItemParamCache::index(Snapshot &s) {
+  auto byItem = [](const auto &a, const auto &b) { return a.first < b.first; };
+  std::stable_sort(s.items.begin(), s.items.end(), byItem);
+  size_t kept = 0;
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    if (i + 1 < s.items.size() && s.items[i + 1].first == s.items[i].first) {
+      delete s.items[i].second;
+      continue;
+    }
+    s.items[kept++] = s.items[i];
+  }
+  s.items.resize(kept);
 }
 
 void ItemParamCache::lookup(LWItemID item, int code, double out[3]) const {
   if (code < 1 || code > kItemParamCount) return;
-  auto it = items_.find(key(item));
-  if (it == items_.end()) return;
-  const double *v = it->second->params[code - 1];
-  out[0] = v[0];
-  out[1] = v[1];
-  out[2] = v[2];
+  auto read = [&](const Snapshot &s) {
+    const uintptr_t k = key(item);
+    auto it = std::lower_bound(s.items.begin(), s.items.end(), k,
+                               [](const auto &entry, uintptr_t v) { return entry.first < v; });
+    if (it == s.items.end() || it->first != k) return;
+    const double *v = it->second->params[code - 1];
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+  };
+  const Snapshot *s = published_.load();
+  if (usualSlot < 0) usualSlot = nextUsualSlot.fetch_add(1) % kHazardSlots;
+  int slot = usualSlot;
+  for (int tries = 0;; ++tries) {
+    if (tries == kHazardSlots) {
+      // Every slot busy: read under the lock that fills hold.
+      std::shared_lock<std::shared_mutex> lock(cacheLock);
+      read(*published_.load());
+      return;
+    }
+    const void *free = nullptr;
+    if (hazards[slot].compare_exchange_strong(free, s)) break;
+    slot = (slot + 1) % kHazardSlots;
+  }
+  usualSlot = slot;
+  for (;;) {
+    const Snapshot *again = published_.load();
+    if (again == s) break;
+    s = again;
+    hazards[slot].store(s);
+  }
+  read(*s);
+  hazards[slot].store(nullptr);
 }
 
 void fillGlobalItemCache(double time) {
@@ -89,7 +151,6 @@ void fillGlobalItemCache(double time) {
 }
 
 void lookupGlobalItemParam(LWItemID item, int code, double out[3]) {
-  std::shared_lock<std::shared_mutex> lock(cacheLock);
   globalCache.lookup(item, code, out);
 }
 
@@ -104,9 +165,7 @@ void fillItemParamCache(ItemParamCache *cache, double time) {
 }
 
 void lookupItemParam(const ItemParamCache *cache, LWItemID item, int code, double out[3]) {
-  if (!cache) return;
-  std::shared_lock<std::shared_mutex> lock(cacheLock);
-  cache->lookup(item, code, out);
+  if (cache) cache->lookup(item, code, out);
 }
 
 void destroyItemParamCache(ItemParamCache *cache) {

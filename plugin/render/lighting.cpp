@@ -159,14 +159,14 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
 }
 
 DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
-                              const Vector3d &V, double G) {
+                              const Vector3d &V, double G, bool withSpecular) {
   DirectLight sum;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
   // The loop walks lights with item info and reads them with light info: without both
   // there is no light to gather.
   if (!items || !lights || !access.illuminate) return sum;
-  const double e = 1.0 / (1.0 / (4.0 * std::pow(2.0, 10.0 * G)));
+  const double e = withSpecular ? 1.0 / (1.0 / (4.0 * std::pow(2.0, 10.0 * G))) : 0.0;
   double Ldir[3] = {0, 0, 0}, Lcol[3] = {0, 0, 0};
   const double Pa[3] = {P.x, P.y, P.z};
   for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
@@ -196,7 +196,7 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
       if (d > 0) sum.diffuse += d * Lc;
     }
     // 5. Specular.
-    if (!(fl & LWLFL_NO_SPECULAR)) {
+    if (withSpecular && !(fl & LWLFL_NO_SPECULAR)) {
       const Vector3d H = normalized(V + (-L));
       double c = dot(H, Nb);
       if (c <= 0) c = 0;

@@ -18,9 +18,10 @@ struct DirectLight {
 void prepareProjectionImages();
 
 // Ld and Ls over all scene lights at the point P with bumped normal Nb, view vector V and
-// glossiness G. Without the item-info or light-info service no light is gathered.
+// glossiness G. Without the item-info or light-info service no light is gathered. Ls is
+// left zero without `withSpecular`, for surfaces whose specular level is zero.
 DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
-                              const Vector3d &V, double G);
+                              const Vector3d &V, double G, bool withSpecular = true);
 
 struct UnshadowedLight {
   Vector3d direction;  // from the light towards P, not normalised (forward axis if distant)

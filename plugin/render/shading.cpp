@@ -71,7 +71,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
 
   // 4, 5. Direct light.
   const Vector3d V = -D;
-  const DirectLight light = gatherDirectLight(access, P, Nb, V, G);
+  const DirectLight light = gatherDirectLight(access, P, Nb, V, G, Ks != 0);
   Vector3d R = Kd * mul(C, light.diffuse) + Ks * light.specular + Kl * C;
 
   // 6. Ambient (radiosity when the host has it) and caustics.

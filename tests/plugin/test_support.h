@@ -1,10 +1,11 @@
 // Shared helpers of the module's unit tests: the handler activated against a real host,
-// a recording service lookup, an allocation counter and allocation failure.
+// a recording service lookup; allocation_counter.h counts and fails allocations.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "host/host.h"
 #include "lwsdk.h"
 
@@ -35,25 +36,5 @@ struct LookupRecord {
 };
 void *recordingGlobal(const char *serviceName, int useMode);
 std::vector<LookupRecord> &recordedLookups();
-
-// Counts operator new calls on the calling thread while a scope is alive.
-class AllocationCounter {
- public:
-  AllocationCounter();
-  ~AllocationCounter();
-  AllocationCounter(const AllocationCounter &) = delete;
-  AllocationCounter &operator=(const AllocationCounter &) = delete;
-  long count() const;
-};
-
-// Makes every operator new on the calling thread fail while a scope is alive: the throwing
-// forms throw std::bad_alloc, the nothrow forms return null.
-class AllocationFailure {
- public:
-  AllocationFailure();
-  ~AllocationFailure();
-  AllocationFailure(const AllocationFailure &) = delete;
-  AllocationFailure &operator=(const AllocationFailure &) = delete;
-};
 
 }  // namespace horizel::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/output/picture.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 #include "host/textures/images.h"
@@ -79,7 +80,7 @@ class ImageTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Writes an 8-bit RGB PNG.
+  // Writes an 8-bit RGB file through OpenImageIO, in the format its name says.
   std::string writePng(const std::string &name, int w, int h, const std::vector<uint8_t> &px) {
     std::string file = (dir / name).string();
     auto out = OIIO::ImageOutput::create(file);
@@ -104,10 +105,10 @@ TEST_F(ImageTest, LoadsPngAsLinearAndListsIt) {
   EXPECT_EQ(h, 1);
   double rgb[3];
   il->RGB(img, 0, 0, rgb);
-  expectColor(rgb, {1.0, srgbToLinear(128 / 255.0), 0.0}, 1e-6, "pixel 0");
+  expectColor(rgb, {1.0, srgbDecode(128 / 255.0), 0.0}, 1e-6, "pixel 0");
   il->RGB(img, 1, 0, rgb);
-  expectColor(rgb, {0.0, srgbToLinear(64 / 255.0), 1.0}, 1e-6, "pixel 1");
-  EXPECT_NEAR(srgbToLinear(0.5), 0.214041, 1e-6);
+  expectColor(rgb, {0.0, srgbDecode(64 / 255.0), 1.0}, 1e-6, "pixel 1");
+  EXPECT_NEAR(srgbDecode(0.5), 0.214041, 1e-6);
 
   EXPECT_EQ(il->first(), img);
   EXPECT_EQ(il->next(img), nullptr);
@@ -164,6 +165,23 @@ TEST_F(ImageTest, PixelLimitCanBeChangedThroughTheEnvironment) {
   ::setenv("HORIZEL_MAX_IMAGE_PIXELS", "3", 1);
   EXPECT_NE(imageStore().load(file, "", &error), nullptr) << error;
   ::unsetenv("HORIZEL_MAX_IMAGE_PIXELS");
+}
+
+TEST_F(ImageTest, OtherFormatsLoadThroughTheReaderLibrary) {
+  // Formats the host does not read itself go through the library opened on first use.
+  for (const char *name : {"tiles.tga", "tiles.bmp"}) {
+    std::string file = writePng(name, 2, 1, {255, 128, 0, 0, 64, 255});
+    std::string error;
+    Image *img = imageStore().load(file, "", &error);
+    ASSERT_NE(img, nullptr) << name << ": " << error;
+    double rgb[3];
+    il->RGB(toId(img), 1, 0, rgb);
+    expectColor(rgb, {0.0, srgbDecode(64 / 255.0), 1.0}, 1e-6, name);
+  }
+  std::ofstream(dir / "garbage.jpg") << "not a picture";
+  std::string error;
+  EXPECT_EQ(imageStore().load((dir / "garbage.jpg").string(), "", &error), nullptr);
+  EXPECT_NE(error.find("garbage.jpg"), std::string::npos) << error;
 }
 
 TEST_F(ImageTest, SmallSpotIsThePixelAndWholeImageSpotIsTheMean) {

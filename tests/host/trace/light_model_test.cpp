@@ -91,20 +91,21 @@ TEST(LightModel, AreaAndLinearSamplesCoverTheLight) {
   area.up = {0, 0, 1};
   area.size = 2;
   area.samples = 3;
-  LightModel model;
-  Vec3 points[LightModel::kMaxLightSamples];
-  ASSERT_EQ(model.samplePoints(area, 0.5, 0.5, points), 9);
+  ASSERT_EQ(LightModel::samplePointCount(area), 9);
   Vec3 sum;
   for (int i = 0; i < 9; ++i) {
-    EXPECT_LE(std::fabs(points[i].x), 1) << "sample " << i;
-    EXPECT_LE(std::fabs(points[i].z), 1) << "sample " << i;
-    sum += points[i];
+    Vec3 point = LightModel::samplePoint(area, i, 0.5, 0.5);
+    EXPECT_LE(std::fabs(point.x), 1) << "sample " << i;
+    EXPECT_LE(std::fabs(point.z), 1) << "sample " << i;
+    sum += point;
   }
   EXPECT_NEAR(length(sum), 0, 1e-12);  // centred strata average to the centre
+  EXPECT_NEAR(LightModel::samplePoint(area, 5, 0.5, 0.5).x, 2.0 / 3, 1e-12);  // row 1, column 2
+  EXPECT_NEAR(LightModel::samplePoint(area, 5, 0.5, 0.5).z, 0, 1e-12);
   area.type = LWLIGHT_LINEAR;
-  ASSERT_EQ(model.samplePoints(area, 0.5, 0.5, points), 3);
-  EXPECT_NEAR(points[0].x, -2.0 / 3, 1e-12);
-  EXPECT_NEAR(points[2].x, 2.0 / 3, 1e-12);
+  ASSERT_EQ(LightModel::samplePointCount(area), 3);
+  EXPECT_NEAR(LightModel::samplePoint(area, 0, 0.5, 0.5).x, -2.0 / 3, 1e-12);
+  EXPECT_NEAR(LightModel::samplePoint(area, 2, 0.5, 0.5).x, 2.0 / 3, 1e-12);
 }
 
 }  // namespace

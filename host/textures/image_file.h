@@ -1,0 +1,24 @@
+// Texture image files read into linear RGB. PNG, OpenEXR and PFM are read by the host's own
+// picture readers; every other format (JPEG, TIFF, HDR, ...) through OpenImageIO, which
+// lives in a library of its own that is loaded on first use, so that a render without such
+// images never pays for loading it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace horizel::host {
+
+struct ImagePixels {
+  int width = 0, height = 0;
+  std::vector<float> rgb;  // linear, row by row from the top left
+};
+
+// Reads `file` of `fileBytes` bytes. A header claiming more than `maxPixels` pixels, or far
+// more than the file's bytes can hold (a truncated or forged file), is refused before any
+// pixel memory is taken. False, with the reason in `error`, when it cannot be read.
+bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
+                   ImagePixels &out, std::string &error);
+
+}  // namespace horizel::host
