@@ -23,11 +23,15 @@ constexpr double kPi = 3.14159265358979323846;
 double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   // 1-5. Miss tests first: they run for every ray of the render.
   const Vector3d O = Vector3d::from(access.o);
-  const Vector3d D = normalized(Vector3d::from(access.dir));
-  const double t = (plane.altitude - O.y) / D.y;
+  const Vector3d dir = Vector3d::from(access.dir);
+  const double len = length(dir);
+  // Only the direction's vertical part decides a miss; the rest waits for a hit.
+  const double Dy = len == 0.0 ? 0.0 : dir.y / len;
+  const double t = (plane.altitude - O.y) / Dy;
   if (!(t > 0)) return 1.0;
   const double dist = access.nearClip < t ? t : access.nearClip;
   if (!(dist + kStride < access.farClip)) return 1.0;
+  const Vector3d D = normalized(dir);
 
   // Beyond the horizon fade a camera ray sees nothing of the plane: nothing to shade.
   const double fade = (access.flags & LWVEF_CAMERA) ? horizonFade(plane, t) : 1.0;
