@@ -95,10 +95,6 @@ RayThread::Frame &RayTracer::pushFrame(RayThread &rt) {
   return f;
 }
 
-Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir) {
-  return traceCamera(origin, dir, scene_.backdrop, nullptr);
-}
-
 Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage) {
   RayThread *rt = tCurrent;
   if (coverage) *coverage = 0;

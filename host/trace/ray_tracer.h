@@ -91,12 +91,11 @@ class RayTracer {
   // footprint growth of camera rays and samples per pixel. Not while rays are traced.
   void prepareFrame(double time, double frustum, int samplesPerPixel);
 
-  // Traces a camera ray on the calling thread, which must have a RayThread of this tracer.
-  Vec3 traceCamera(Vec3 origin, Vec3 dir);
-  // The same with `backdrop` where the ray meets nothing, instead of the scene's colour.
-  // When `coverage` is given it receives how much of the ray is covered: 1 on geometry, 0 on
-  // the backdrop, and each volumetric sample covering by its opacity averaged over the
-  // channels: coverage = 1 − avg(transmittance)·(1 − coverage behind it).
+  // Traces a camera ray on the calling thread, which must have a RayThread of this tracer,
+  // seeing `backdrop` where it meets nothing (the scene's colour, a plate, or black). When
+  // `coverage` is given it receives how much of the ray is covered: 1 on geometry, 0 on the
+  // backdrop, and each volumetric sample covering by its opacity averaged over the channels:
+  // coverage = 1 − avg(transmittance)·(1 − coverage behind it).
   Vec3 traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage);
 
   // The functions of the access record and the shading record. They act on the calling
