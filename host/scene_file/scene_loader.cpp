@@ -1,7 +1,5 @@
 #include "host/scene_file/scene_loader.h"
 
-#include <tiny_obj_loader.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/json_values.h"
 #include "host/scene_file/message_text.h"
+#include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
 #include "lwsdk.h"
@@ -220,32 +219,6 @@ struct Reader {
     s.bump = channel(vp, LWVP_PERCENT, LWVPTX_VECTOR, 1.0, o, "bump");
   }
 
-  void meshFile(const std::string &file, const std::string &path, Mesh &mesh) {
-    // tinyobjloader reads until the end: a device or a huge file would never end or fill memory.
-    if (std::string why = inputFileProblem(file); !why.empty())
-      throw SceneError(path, "cannot read the OBJ file " + file + ": " + why);
-    tinyobj::ObjReader reader;
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = true;
-    bool parsed = false;
-    try {
-      parsed = reader.ParseFromFile(file, config);
-    } catch (const std::bad_alloc &) {
-      throw SceneError(path, "not enough memory to read the OBJ file " + file);
-    }
-    if (!parsed) throw SceneError(path, "cannot read the OBJ file " + file + ": " + reader.Error());
-    const auto &verts = reader.GetAttrib().vertices;
-    for (size_t i = 0; i + 2 < verts.size(); i += 3)
-      mesh.vertices.push_back({verts[i], verts[i + 1], verts[i + 2]});
-    for (const auto &shape : reader.GetShapes())
-      for (const auto &idx : shape.mesh.indices) {
-        if (idx.vertex_index < 0 || size_t(idx.vertex_index) >= mesh.vertices.size())
-          throw SceneError(path, "the OBJ file " + file + " refers to a missing vertex");
-        mesh.triangles.push_back(uint32_t(idx.vertex_index));
-      }
-    if (mesh.triangles.empty()) throw SceneError(path, "the OBJ file " + file + " has no faces");
-  }
-
   void object(const JsonValue &v, Object &o, const Scene &scene) {
     JsonObject obj = v.object({"name", "shape", "position", "rotation", "target", "scale", "radius",
                                "size", "file", "surface", "exclude_lights"});
@@ -264,7 +237,7 @@ struct Reader {
       if (!obj.has("file")) obj.fail("a mesh needs a \"file\" (OBJ)");
       JsonValue file = obj["file"];
       o.meshFile = resolvePath(file.string());
-      meshFile(o.meshFile, file.path(), o.mesh);
+      readObjMesh(o.meshFile, file.path(), o.mesh);
     } else if (obj.has("file")) {
       obj["file"].fail("only a mesh takes a file");
     }
