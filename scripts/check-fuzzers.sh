@@ -1,57 +1,48 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-fuzz/), replays each target's seed corpus in
-# fuzz/corpus/<target>/ and then fuzzes each target for a while, two at a time.
+# Builds the libFuzzer targets of fuzz/ in the sanitizer build (build-asan/, shared with
+# check-sanitizers.sh), replays each target's seeds in fuzz/corpus/<target>/ and then fuzzes
+# each target for a while, two at a time.
 #
-#   scripts/check-fuzzers.sh [SECONDS]      fuzz each target SECONDS seconds (default 60)
-#   scripts/check-fuzzers.sh merge TARGET   minimise build-fuzz/work/TARGET into the seeds
+#   scripts/check-fuzzers.sh [SECONDS [TARGET...]]  fuzz each target SECONDS s (default 60)
+#   scripts/check-fuzzers.sh merge TARGET           fold build-asan/fuzz/work/TARGET into the seeds
 #
-# Inputs found while fuzzing go to build-fuzz/work/<target>/; a crashing input is written to
-# build-fuzz/artifacts/<target>/ and fails the run.
+# Inputs found while fuzzing go to build-asan/fuzz/work/<target>/; a crashing input is
+# written to build-asan/fuzz/artifacts/<target>/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/install-check-deps.sh
+source scripts/sanitizers/asan_build.sh
 
-targets=(fuzz_scene_file fuzz_module_load fuzz_obj fuzz_image)
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-
-CC=clang CXX=clang++ cmake -S . -B build-fuzz "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DHORIZEL_SANITIZE=address,undefined -DHORIZEL_BUILD_FUZZERS=ON \
-  -DHORIZEL_BUILD_TESTS=OFF -DHORIZEL_BUILD_BENCHMARKS=OFF
-target_args=()
-for t in "${targets[@]}"; do target_args+=(--target "$t"); done
-cmake --build build-fuzz --parallel "$(nproc)" "${target_args[@]}"
-
-export ASAN_OPTIONS="detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+all=(fuzz_scene_file fuzz_module_load fuzz_obj fuzz_image)
+out=build-asan/fuzz
 # Inputs over 64 KiB add nothing the small ones do not reach, and a reader given a forged
 # size must refuse it well within these limits.
 options=(-max_len=65536 -rss_limit_mb=2048 -timeout=30 -print_final_stats=1)
 
 if [ "${1:-}" = merge ]; then
   target="${2:?merge needs a target}"
+  asan_build "$target"
   mkdir -p "fuzz/corpus/$target"
-  exec "build-fuzz/bin/$target" "${options[@]}" -merge=1 "fuzz/corpus/$target" \
-    "build-fuzz/work/$target"
+  exec "build-asan/bin/$target" "${options[@]}" -merge=1 "fuzz/corpus/$target" "$out/work/$target"
 fi
 seconds="${1:-60}"
+targets=("${@:2}")
+((${#targets[@]})) || targets=("${all[@]}")
+asan_build "${targets[@]}"
 
 run() {  # TARGET: replays the seeds, then fuzzes from them
-  local t="$1" log="build-fuzz/logs/$1.log"
-  mkdir -p "build-fuzz/work/$t" "build-fuzz/artifacts/$t" build-fuzz/logs
-  if ! "build-fuzz/bin/$t" "${options[@]}" -runs=0 "fuzz/corpus/$t" >"$log" 2>&1 ||
-    ! "build-fuzz/bin/$t" "${options[@]}" -max_total_time="$seconds" \
-      -artifact_prefix="build-fuzz/artifacts/$t/" "build-fuzz/work/$t" "fuzz/corpus/$t" \
-      >>"$log" 2>&1; then
+  local t="$1" log="$out/logs/$1.log"
+  mkdir -p "$out/work/$t" "$out/artifacts/$t" "$out/logs"
+  if ! "build-asan/bin/$t" "${options[@]}" -runs=0 "fuzz/corpus/$t" >"$log" 2>&1 ||
+    ! "build-asan/bin/$t" "${options[@]}" -max_total_time="$seconds" \
+      -artifact_prefix="$out/artifacts/$t/" "$out/work/$t" "fuzz/corpus/$t" >>"$log" 2>&1; then
     tail -n 60 "$log"
     echo "check-fuzzers.sh: $t failed; its log is $log" >&2
     return 1
   fi
-  echo "$t: $(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1)"
+  echo "$t: $(grep -E '^stat::number_of_executed_units' "$log" | tail -n 1 | tr -s ' ')" \
+    "in $seconds s, $(ls "$out/work/$t" | wc -l) new inputs kept"
 }
 
 status=0

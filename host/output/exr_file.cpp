@@ -10,6 +10,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "host/output/exr_header_check.h"
+
 namespace horizel::host {
 
 namespace {
@@ -52,6 +54,7 @@ void writeExr(const Picture &picture, const std::string &path) {
 }
 
 Picture readExr(const std::string &path, uint64_t maxPixels) {
+  checkExrHeader(path, maxPixels);
   try {
     Imf::InputFile file(path.c_str());
     const Imath::Box2i data = file.header().dataWindow();

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace horizel::host {
 namespace {
@@ -197,6 +199,44 @@ TEST_F(PictureFiles, ClaimedSizesBeyondTheLimitAreRefusedUnread) {
   }
   EXPECT_THROW(readPicture(dir_.string()), std::runtime_error);
   EXPECT_THROW(readPicture(at("missing.png")), std::runtime_error);
+}
+
+// An EXR whose attribute sizes disagree with the file or with the attribute's own value is
+// refused before OpenEXR sets memory aside by them; the same file with its true sizes reads.
+TEST_F(PictureFiles, ExrAttributeSizesThatDisagreeAreRefused) {
+  writePicture(sample(false), at("forged.exr"));
+  std::fstream file(at("forged.exr"), std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  // "channels", its type "chlist", then the value's size.
+  const size_t sizeAt = bytes.find(std::string("chlist") + '\0') + 7;
+  ASSERT_NE(sizeAt, std::string::npos + 7);
+  const std::string trueSize = bytes.substr(sizeAt, 4);
+  auto sized = [](uint32_t n) {
+    return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)};
+  };
+  const uint32_t size = uint8_t(trueSize[0]) | uint8_t(trueSize[1]) << 8;
+  const struct {
+    std::string size;
+    const char *message;
+  } cases[] = {{sized(0x70000000), "\"channels\" claims 1879048192 bytes"},
+               {sized(0xffffffff), "\"channels\" claims -1 bytes"},
+               {sized(size - 1), "\"channels\" holds a channel list that never ends"},
+               {sized(size + 4), "but its value takes"}};
+  for (const auto &c : cases) {
+    file.seekp(std::streamoff(sizeAt));
+    file.write(c.size.data(), 4);
+    file.flush();
+    try {
+      readPicture(at("forged.exr"));
+      ADD_FAILURE() << "read with a forged size: " << c.message;
+    } catch (const std::runtime_error &e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  file.seekp(std::streamoff(sizeAt));
+  file.write(trueSize.data(), 4);
+  file.close();
+  EXPECT_EQ(readPicture(at("forged.exr")).pixels, sample(false).pixels);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// A look at an EXR file's headers before OpenEXR opens it. OpenEXR sets aside the memory that
+// an attribute's size field claims, and buffers for whole rows of the data window, before it
+// reads a single pixel: a few hundred forged bytes can make it ask for gigabytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace horizel::host {
+
+// Throws std::runtime_error when an attribute claims more bytes than follow it in the file,
+// or a data or display window holds more than `maxPixels` pixels. Files too short or
+// malformed in other ways pass: OpenEXR then says what is wrong with them.
+void checkExrHeader(const std::string &path, uint64_t maxPixels);
+
+}  // namespace horizel::host
