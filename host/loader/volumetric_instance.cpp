@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/host.h"
 #include "host/scene_file/panel_settings.h"
 #include "host/scene_file/scene_error.h"
 #include "host/scene_file/settings_warnings.h"
@@ -34,6 +35,10 @@ VolumetricInstance::VolumetricInstance(const LoadedModule &module, const std::st
 }
 
 VolumetricInstance::~VolumetricInstance() {
+  // The panel belongs to the host; it edits this instance's fields, so it goes first.
+  if (interface_.panel)
+    if (Host *host = Host::current())
+      if (PanelStore *store = host->findPart<PanelStore>()) store->destroy(interface_.panel);
   if (instance_) instFuncs_.destroy(instance_);
 }
 

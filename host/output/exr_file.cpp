@@ -65,8 +65,8 @@ Picture readExr(const std::string &path, uint64_t maxPixels) {
     const int64_t frameHeight = int64_t(display.max.y) - display.min.y + 1;
     if (width <= 0 || height <= 0 || frameWidth <= 0 || frameHeight <= 0)
       throw std::runtime_error("the EXR has an empty data or display window");
-    if (uint64_t(width) * uint64_t(height) > maxPixels ||
-        uint64_t(frameWidth) * uint64_t(frameHeight) > maxPixels)
+    if (morePixelsThan(uint64_t(width), uint64_t(height), maxPixels) ||
+        morePixelsThan(uint64_t(frameWidth), uint64_t(frameHeight), maxPixels))
       throw std::runtime_error("the EXR claims " + std::to_string(frameWidth) + "x" +
                                std::to_string(frameHeight) + " pixels, more than the limit of " +
                                std::to_string(maxPixels));

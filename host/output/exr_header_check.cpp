@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "host/output/picture.h"
+
 namespace horizel::host {
 
 namespace {
@@ -94,7 +96,7 @@ void checkValue(const std::string &name, const std::string &type, std::string_vi
   if (type == "box2i" && (name == "dataWindow" || name == "displayWindow")) {
     const int64_t width = littleEndian32(&value[8]) - littleEndian32(&value[0]) + 1;
     const int64_t height = littleEndian32(&value[12]) - littleEndian32(&value[4]) + 1;
-    if (width > 0 && height > 0 && uint64_t(width) * uint64_t(height) > maxPixels)
+    if (width > 0 && height > 0 && morePixelsThan(uint64_t(width), uint64_t(height), maxPixels))
       refuse(name, "claims " + std::to_string(width) + "x" + std::to_string(height) +
                        " pixels, more than the limit of " + std::to_string(maxPixels));
   }

@@ -47,7 +47,7 @@ Picture readPfm(const std::string &path, uint64_t maxPixels) {
   if (std::fscanf(file.get(), "%2s %lld %lld %lf", magic, &w, &h, &scale) != 4 ||
       std::string(magic) != "PF" || w <= 0 || h <= 0 || scale >= 0)
     throw std::runtime_error("not a little-endian colour PFM file");
-  if (uint64_t(w) * uint64_t(h) > maxPixels)
+  if (morePixelsThan(uint64_t(w), uint64_t(h), maxPixels))
     throw std::runtime_error("the PFM claims " + std::to_string(w) + "x" + std::to_string(h) +
                              " pixels, more than the limit of " + std::to_string(maxPixels));
   std::fgetc(file.get());

@@ -13,6 +13,12 @@
 
 namespace horizel::host {
 
+// True when a picture of width × height holds more than `maxPixels` pixels. No product is
+// formed, so that sizes read from a file cannot overflow it.
+inline bool morePixelsThan(uint64_t width, uint64_t height, uint64_t maxPixels) {
+  return height != 0 && width > maxPixels / height;
+}
+
 // The most pixels a picture file may claim before it is refused unread (16k × 16k).
 inline constexpr uint64_t kMaxPicturePixels = uint64_t(16384) * 16384;
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,8 @@ InputLimits inputLimits() {
   limits.maxFileBytes =
       positiveFromEnvironment("HORIZEL_MAX_INPUT_MB", kDefaultMaxInputBytes, uint64_t(1) << 20);
   limits.maxImagePixels =
-      positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", kDefaultMaxImagePixels, 1);
+      std::min(positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", kDefaultMaxImagePixels, 1),
+               kLargestMaxImagePixels);
   return limits;
 }
 

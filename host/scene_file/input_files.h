@@ -2,7 +2,8 @@
 // than a size limit, and images of no more than a number of pixels. The defaults hold real
 // 16k textures; the environment can raise them:
 //   HORIZEL_MAX_INPUT_MB       largest input file, in MiB (default 8192)
-//   HORIZEL_MAX_IMAGE_PIXELS   most pixels in one image (default 16384 × 16384)
+//   HORIZEL_MAX_IMAGE_PIXELS   most pixels in one image (default 16384 × 16384, at most
+//                              2^31 - 1, the most a picture's sides can be counted in)
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace horizel::host {
 
 inline constexpr uint64_t kDefaultMaxInputBytes = uint64_t(8192) << 20;
 inline constexpr uint64_t kDefaultMaxImagePixels = kMaxPicturePixels;
+inline constexpr uint64_t kLargestMaxImagePixels = uint64_t(INT32_MAX);
 
 struct InputLimits {
   uint64_t maxFileBytes = kDefaultMaxInputBytes;

@@ -55,11 +55,18 @@ std::vector<float> transpose(const std::vector<float> &in, int w, int h) {
 // beyond an edge to the edge texel.
 template <class Emit>
 void axisWeights(double a, double b, int n, bool repeat, Emit &&emit) {
+  // Far out on a repeating axis the interval is moved into the first period (fmod is exact),
+  // so that texel indices still fit in an int.
+  constexpr double kFar = 1 << 30;
+  if (repeat && std::isfinite(a) && std::fabs(a) > kFar) {
+    const double width = b - a;
+    a = std::fmod(a, static_cast<double>(n));
+    if (a < 0) a += n;
+    b = a + width;
+  }
   if (!(b > a)) {
-    double c = a;
-    int i = static_cast<int>(std::floor(c));
-    if (repeat) i = ((i % n) + n) % n;
-    emit(std::clamp(i, 0, n - 1), 1.0);
+    const double c = std::isfinite(a) ? std::floor(a) : 0.0;
+    emit(static_cast<int>(std::clamp(c, 0.0, static_cast<double>(n - 1))), 1.0);
     return;
   }
   if (repeat) {

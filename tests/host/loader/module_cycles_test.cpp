@@ -1,10 +1,12 @@
 // The plug-in file loaded and unloaded many times, with a plane made, set and saved each
 // time, as a host that opens and closes scenes does: nothing may leak, and the heap may not
-// grow with the number of cycles.
+// grow with the number of cycles. The channel groups the planes leave with the host are
+// dropped as the host drops them with a scene.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "channel_groups.h"
 #include "heap_usage.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
@@ -32,11 +34,19 @@ TEST(ModuleCycles, LoadingAndUnloadingLeavesNothingBehind) {
       if (i == 0) first = text;
       ASSERT_EQ(text, first) << "cycle " << i;
     }
+    // Each plane leaves its own group and the sub-group of its colour channel.
+    ASSERT_EQ(test::dropEmptyGroups(
+                  *host.services().lookupAs<const LWChannelInfo>(LWCHANNELINFO_GLOBAL),
+                  *host.services().lookupAs<const LWEnvelopeFuncs>(LWENVELOPEFUNCS_GLOBAL)),
+              2 * 2)
+        << "cycle " << i;
     module.reset();
     if (i + 1 == kCycles / 10) afterTenth = test::heapBytesInUse();
   }
   const size_t atEnd = test::heapBytesInUse();
-  EXPECT_NE(first.find("1.5"), std::string::npos) << first;
+  // The settings went through: the altitude 1.5, stored as the bytes of a double.
+  EXPECT_NE(first.find("\"altitude\"\n    1346650700\n    63 248 0 0 0 0 0 0\n"), std::string::npos)
+      << first;
   // 90 more cycles may not hold on to more than a little each.
   EXPECT_LT(atEnd, afterTenth + 256 * 1024)
       << "the heap grew from " << afterTenth << " to " << atEnd << " bytes";

@@ -199,6 +199,12 @@ TEST_F(PictureFiles, ClaimedSizesBeyondTheLimitAreRefusedUnread) {
   }
   EXPECT_THROW(readPicture(dir_.string()), std::runtime_error);
   EXPECT_THROW(readPicture(at("missing.png")), std::runtime_error);
+  // Sides whose product wraps around in 64 bits: 2^32 × 2^32 is 0, and the second is 2^63 + 2.
+  for (const char *header :
+       {"PF\n4294967296 4294967296\n-1\n", "PF\n2 4611686018427387905\n-1\n"}) {
+    std::ofstream(at("wrap.pfm"), std::ios::binary) << header << std::string(64, '\0');
+    EXPECT_THROW(readPicture(at("wrap.pfm")), std::runtime_error) << header;
+  }
 }
 
 // An EXR whose attribute sizes disagree with the file or with the attribute's own value is

@@ -422,7 +422,11 @@ class ContextTest : public TextureTest {
       tx->contextAddParam(ctx, d);
     }
   }
-  void TearDown() override { gLog = nullptr; }
+  // The context releases the records its textures still hold, as a module does at shutdown.
+  void TearDown() override {
+    if (ctx) tx->contextDestroy(ctx);
+    gLog = nullptr;
+  }
   LWTextureID gradientTexture(const char *input, const char *item) {
     LWTextureID t = tx->create(LWVPTX_PERCENT, "T", ctx, nullptr);
     TextureLayer *l = fromId(tx->layerAdd(t, LWTLT_GRADIENT));
@@ -473,6 +477,7 @@ TEST_F(ContextTest, DestroyingTheContextReleasesItsRecords) {
   LWTextureID t = gradientTexture("Gamma", "");
   tx->newTime(t, 1.0, 30);
   tx->contextDestroy(ctx);
+  ctx = nullptr;
   EXPECT_EQ(log.released, 1);
   // The layer no longer has an input: it is skipped, leaving the zero base.
   EXPECT_EQ(scalarAt(t, 0, 0, 0), 0.0);

@@ -1,11 +1,14 @@
 // Many plane instances made, copied, saved, loaded and destroyed in turn, as a scene's
 // planes are while a user works: nothing may leak, and the heap may not grow with the
-// number of cycles.
+// number of cycles. An instance's channel groups belong to the host and outlive it (the host
+// drops them with the scene); the test counts them and then drops them as the host would,
+// so that anything else left behind shows.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "channel_groups.h"
 #include "heap_usage.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
@@ -46,6 +49,8 @@ TEST(InstanceCycles, CreateCopySaveLoadDestroyLeavesNothingBehind) {
     }
     records.inst.destroy(copy);
     records.inst.destroy(loaded);
+    // Each instance leaves its own group and the sub-group of its colour channel.
+    ASSERT_EQ(test::dropEmptyGroups(fx.channelInfo(), fx.envelopes()), 2 * 2) << "cycle " << i;
     if (i + 1 == kCycles / 10) afterTenth = test::heapBytesInUse();
   }
   const size_t atEnd = test::heapBytesInUse();
