@@ -16,9 +16,10 @@ jobs="$(nproc)"
 suppressions="$PWD/scripts/sanitizers"
 
 # The tests that work on several threads at once: item parameter caches read while they are
-# refilled, the glossy generator, the renderer and its threads, and whole renders on two
-# threads (in the process, and through the program, which takes every core).
-threaded='^(ItemCache|GlossyRandom|Renderer|Threads|PiecesExact|WithheldServices|RenderCommand|MergeCommand|Interrupt)\.'
+# refilled, the glossy generator, texture records shared by threads, the renderer and its
+# threads, and whole renders on two threads (in the process, and through the program, which
+# takes every core).
+threaded='^(ItemCache|GlossyRandom|Renderer|Threads|PiecesExact|WithheldServices|RenderCommand|MergeCommand|Interrupt)\.|^ContextTest\.Threads'
 
 for build in "${builds[@]}"; do
   start=$SECONDS
@@ -31,10 +32,12 @@ for build in "${builds[@]}"; do
     tsan)
       generator=()
       command -v ninja >/dev/null && generator=(-G Ninja)
-      CC=clang CXX=clang++ cmake -S . -B build-tsan "${generator[@]}" \
+      # GCC: clang's ThreadSanitizer runtime defines operator new itself, which the tests'
+      # counting allocator also does.
+      cmake -S . -B build-tsan "${generator[@]}" \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DHORIZEL_SANITIZE=thread -DHORIZEL_BUILD_BENCHMARKS=OFF >/dev/null
       # Only what the threaded tests run: the test programs, the program and the plug-in.
       cmake --build build-tsan --parallel "$jobs" --target module_tests host_tests e2e_tests \

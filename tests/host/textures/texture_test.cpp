@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -377,6 +378,7 @@ struct ContextLog {
   std::atomic<int> prepared{0}, released{0}, evaluated{0};
   std::vector<double> times;
   std::vector<int> numbers;
+  std::mutex mutex;  // evaluate runs on several threads at once
   LWItemID lastItem = nullptr;
   std::string lastName;
 };
@@ -388,8 +390,11 @@ struct TimeRecord {
 
 double ctxEvaluate(LWTxtrParamDesc *param, int paramNb, LWMicropol *mp, LWGradientTimeData data) {
   ++gLog->evaluated;
-  gLog->lastItem = param->itemID;
-  gLog->lastName = param->name;
+  {
+    std::lock_guard<std::mutex> lock(gLog->mutex);
+    gLog->lastItem = param->itemID;
+    gLog->lastName = param->name;
+  }
   double t = data ? static_cast<TimeRecord *>(data)->time : -1;
   return paramNb * 100 + t * 10 + mp->wPos[0];
 }
