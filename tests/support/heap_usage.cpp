@@ -36,14 +36,6 @@ size_t heapBytesInUse() {
 #endif
 }
 
-bool leakCheckAvailable() {
-#ifdef HORIZEL_LEAK_SANITIZER
-  return true;
-#else
-  return false;
-#endif
-}
-
 bool leaksFoundNow() {
 #ifdef HORIZEL_LEAK_SANITIZER
   return __lsan_do_recoverable_leak_check() != 0;

@@ -11,8 +11,6 @@ namespace horizel::test {
 // own count (memory it keeps in quarantine is not in use); otherwise the C library's.
 size_t heapBytesInUse();
 
-// True in a build with LeakSanitizer.
-bool leakCheckAvailable();
 // Runs LeakSanitizer now, printing what leaked; true when it found leaks. False when
 // LeakSanitizer is not in the build.
 bool leaksFoundNow();
