@@ -35,7 +35,10 @@ uintptr_t key(LWItemID item) {
 namespace {
 
 constexpr int kHazardSlots = 256;
-std::atomic<const void *> hazards[kHazardSlots];
+// One cache line a slot: threads announcing in neighbouring slots would otherwise take the
+// line from each other at every lookup.
+struct alignas(64) HazardSlot : std::atomic<const void *> {};
+HazardSlot hazards[kHazardSlots];
 std::atomic<int> nextUsualSlot{0};
 thread_local int usualSlot = -1;
 
