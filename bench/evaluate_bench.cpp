@@ -1,4 +1,5 @@
-// The cost of the module's evaluate per call: on a miss, against a bare inline plane test
+// The cost of the module's evaluate per call: on a miss (a ray leaving the plane, and one
+// meeting it beyond the far clip), against a bare inline plane test
 // (normalise, divide, compare) measured in the same binary; and on a hit, shading with one
 // light without shadows, with a shadowing light, and with a shadowing light and reflection.
 #include <benchmark/benchmark.h>
@@ -87,6 +88,15 @@ void BM_EvaluateMiss(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(b.evaluate(b.instance, &b.access));
 }
 
+// A ray towards the plane that meets it beyond the far clip: the whole miss test.
+void BM_EvaluateMissBeyondFar(benchmark::State &state) {
+  Bench b(Shading::Diffuse);
+  RayThread rt(b.tracer, b.scratch);
+  b.aim({0, 1, 0}, {0.1, -1, 0.2});
+  b.access.farClip = 0.5;
+  for (auto _ : state) benchmark::DoNotOptimize(b.evaluate(b.instance, &b.access));
+}
+
 void evaluateHit(benchmark::State &state, Shading shading) {
   Bench b(shading);
   RayThread rt(b.tracer, b.scratch);
@@ -105,6 +115,7 @@ void BM_EvaluateHitShadowingLightAndReflection(benchmark::State &state) {
 
 BENCHMARK(BM_PlaneTestInlineMiss);
 BENCHMARK(BM_EvaluateMiss);
+BENCHMARK(BM_EvaluateMissBeyondFar);
 BENCHMARK(BM_EvaluateHitDiffuseOnly);
 BENCHMARK(BM_EvaluateHitShadowingLight);
 BENCHMARK(BM_EvaluateHitShadowingLightAndReflection);

@@ -24,6 +24,10 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   // 1-5. Miss tests first: they run for every ray of the render.
   const Vector3d O = Vector3d::from(access.o);
   const Vector3d dir = Vector3d::from(access.dir);
+  // A ray going away from the plane, along it or from on it misses: no root or division for
+  // the half of all rays that leave it.
+  const double rise = plane.altitude - O.y;
+  if (!((rise > 0 && dir.y > 0) || (rise < 0 && dir.y < 0))) return 1.0;
   const double len = length(dir);
   // Only the direction's vertical part decides a miss; the rest waits for a hit.
   const double Dy = len == 0.0 ? 0.0 : dir.y / len;
