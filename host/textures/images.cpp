@@ -65,7 +65,11 @@ void axisWeights(double a, double b, int n, bool repeat, Emit &&emit) {
     b = a + width;
   }
   if (!(b > a)) {
-    const double c = std::isfinite(a) ? std::floor(a) : 0.0;
+    double c = std::isfinite(a) ? std::floor(a) : 0.0;
+    if (repeat) {  // a whole number: fmod wraps it exactly
+      c = std::fmod(c, static_cast<double>(n));
+      if (c < 0) c += n;
+    }
     emit(static_cast<int>(std::clamp(c, 0.0, static_cast<double>(n - 1))), 1.0);
     return;
   }

@@ -263,6 +263,17 @@ TEST_F(ImageTest, StrangeInputGivesFiniteColours) {
   }
 }
 
+// A point sample (no spot) on a tiled image takes the texel of its place in the tile, however
+// many tiles away, and far out on either axis stays finite.
+TEST_F(ImageTest, TiledPointSamplesWrapIntoTheTile) {
+  const Image *img = imageStore().add("T", 4, 4, randomPixels(4, 4, 9));
+  const Vec3 inTile = img->spot(0.3, 0.6, 0, 0, false, true);
+  for (double tiles : {1.0, -1.0, 7.0, -3.0})
+    EXPECT_EQ(img->spot(0.3 + tiles, 0.6 - tiles, 0, 0, false, true), inTile) << tiles;
+  const Vec3 far = img->spot(1e300, -1e300, 0, 0, false, true);
+  EXPECT_TRUE(std::isfinite(far.x) && std::isfinite(far.y) && std::isfinite(far.z));
+}
+
 TEST_F(ImageTest, SceneReferenceIsRelativeAndFindsTheLoadedImage) {
   std::string file = writePng("tiles.png", 1, 1, {10, 20, 30});
   host.scene().filename = (dir / "scene.json").string();
