@@ -6,18 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "host/output/c_file.h"
+
 namespace horizel::host {
-
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE *f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-}  // namespace
 
 void writePfm(const Picture &picture, const std::string &path) {
   File file(std::fopen(path.c_str(), "wb"));

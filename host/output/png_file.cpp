@@ -12,16 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/output/c_file.h"
+
 namespace horizel::host {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE *f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct PixelRows {
   int width, height, channels;
