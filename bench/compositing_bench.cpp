@@ -2,39 +2,17 @@
 // and the catcher rendered with alpha; every variant measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
-#include "host/render/render_session.h"
+#include "example_renders.h"
 
 namespace {
 
-using namespace horizel::host;
-
-nlohmann::json catcherScene(bool catcher, bool alpha) {
-  std::ifstream in(HORIZEL_SOURCE_DIR "/examples/catcher.json");
-  nlohmann::json scene = nlohmann::json::parse(in);
-  scene["render"]["width"] = 160;
-  scene["render"]["height"] = 90;
-  scene["render"]["samples"] = 1;
-  scene["render"]["alpha"] = alpha;
-  scene["volumetrics"][0]["settings"]["shadow_catcher"] = catcher;
-  return scene;
-}
+using namespace horizel::bench;
 
 void renderCatcherScene(benchmark::State &state, bool catcher, bool alpha) {
-  RenderSession session(SceneSource::fromText(catcherScene(catcher, alpha).dump(), "catcher",
-                                              HORIZEL_SOURCE_DIR "/examples"),
-                        HORIZEL_MODULE_PATH);
-  session.scene().render.threads = 1;
-  session.render();  // warm-up: the pass starts and the per-thread buffers grow
-  uint64_t rays = 0;
-  for (auto _ : state) {
-    Picture p = session.render();
-    benchmark::DoNotOptimize(p.pixels.data());
-    rays += session.lastStats().rays;
-  }
-  state.SetItemsProcessed(int64_t(rays));
+  nlohmann::json scene = smallExample("catcher");
+  scene["render"]["alpha"] = alpha;
+  scene["volumetrics"][0]["settings"]["shadow_catcher"] = catcher;
+  renderRepeatedly(state, scene, 1);
 }
 
 void BM_CatcherScenePlainPlane(benchmark::State &state) {

@@ -2,38 +2,16 @@
 // without it as the baseline measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-
-#include "host/render/render_session.h"
+#include "example_renders.h"
 
 namespace {
 
-using namespace horizel::host;
-
-nlohmann::json referenceScene(bool withPlane) {
-  std::ifstream in(HORIZEL_SOURCE_DIR "/examples/reference.json");
-  nlohmann::json scene = nlohmann::json::parse(in);
-  scene["render"]["width"] = 160;
-  scene["render"]["height"] = 90;
-  scene["render"]["samples"] = 1;
-  if (!withPlane) scene.erase("volumetrics");
-  return scene;
-}
+using namespace horizel::bench;
 
 void renderRays(benchmark::State &state, bool withPlane, int threads) {
-  RenderSession session(SceneSource::fromText(referenceScene(withPlane).dump(), "reference",
-                                              HORIZEL_SOURCE_DIR "/examples"),
-                        HORIZEL_MODULE_PATH);
-  session.scene().render.threads = threads;
-  session.render();  // warm-up: the pass starts and the per-thread buffers grow
-  uint64_t rays = 0;
-  for (auto _ : state) {
-    Picture p = session.render();
-    benchmark::DoNotOptimize(p.pixels.data());
-    rays += session.lastStats().rays;
-  }
-  state.SetItemsProcessed(int64_t(rays));
+  nlohmann::json scene = smallExample("reference");
+  if (!withPlane) scene.erase("volumetrics");
+  renderRepeatedly(state, scene, threads);
 }
 
 void BM_RenderWithPlane(benchmark::State &state) {
