@@ -31,7 +31,7 @@ double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
   const double len = length(dir);
   // Only the direction's vertical part decides a miss; the rest waits for a hit.
   const double Dy = len == 0.0 ? 0.0 : dir.y / len;
-  const double t = (plane.altitude - O.y) / Dy;
+  const double t = rise / Dy;
   if (!(t > 0)) return 1.0;
   const double dist = access.nearClip < t ? t : access.nearClip;
   if (!(dist + kStride < access.farClip)) return 1.0;

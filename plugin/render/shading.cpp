@@ -10,13 +10,9 @@
 
 namespace horizel {
 
-namespace {
-
 Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp) {
   return channel ? channel->value(currentTime, &mp) : Vector3d{};
 }
-
-}  // namespace
 
 Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d &N) {
   // The amplitude from envelopes only, the gradient from the bump texture.

@@ -8,6 +8,7 @@
 namespace horizel {
 
 struct PlaneInstance;
+class SurfaceChannel;
 
 struct SurfaceShade {
   Vector3d shadedColor;    // colour at the hit, reflection and refraction included, no fog
@@ -19,6 +20,9 @@ struct SurfaceShade {
 
 // Secondary rays start this far off the plane, on the side they are meant for.
 inline constexpr double kSurfaceOffset = 0.00001;
+
+// A channel's value at the shading point at the current time; zero for a missing channel.
+Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp);
 
 // The normal N bent by the bump channel at the record `mp`, unit length (zero stays zero);
 // also written into mp.wNorm, where the other channels' textures see it.

@@ -18,10 +18,6 @@ double average(const Vector3d &c) {
   return (c.x + c.y + c.z) * (1.0 / 3.0);
 }
 
-Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp) {
-  return channel ? channel->value(currentTime, &mp) : Vector3d{};
-}
-
 }  // namespace
 
 CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb) {
