@@ -3,10 +3,8 @@
 // by; readImageFile goes by the file's first bytes, and is given only the formats the host
 // reads itself (every other format goes to OpenImageIO, which is not this project's code).
 // Any file is either refused with a reason or read into as many pixels as it says it has.
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -19,12 +17,6 @@ using namespace horizel::host;
 namespace {
 
 constexpr uint64_t kMaxPixels = uint64_t(1) << 22;
-
-bool hostReadsItself(const uint8_t *data, size_t size) {
-  if (size >= 4 && std::memcmp(data + 1, "PNG", 3) == 0) return true;
-  if (size >= 4 && std::memcmp(data, "\x76\x2f\x31\x01", 4) == 0) return true;
-  return size >= 3 && data[0] == 'P' && data[1] == 'F' && std::isspace(data[2]);
-}
 
 void checkSize(int width, int height, size_t values, size_t perPixel, const char *what) {
   if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxPixels ||
@@ -47,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &file =
       horizel::fuzz::writeInputFile(data + 1, size - 1, kExtensions[data[0] % 3]);
 
-  if (hostReadsItself(data + 1, size - 1)) {
+  if (readByHost(file)) {
     ImagePixels pixels;
     std::string error;
     if (readImageFile(file, size - 1, kMaxPixels, pixels, error))

@@ -81,6 +81,10 @@ void keepColour(Picture &&picture, ImagePixels &out) {
 
 }  // namespace
 
+bool readByHost(const std::string &file) {
+  return formatOf(file) != Format::Other;
+}
+
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
                    ImagePixels &out, std::string &error) {
   // Beyond what the file's bytes could hold at the loosest compression, for the formats

@@ -15,6 +15,10 @@ struct ImagePixels {
   std::vector<float> rgb;  // linear, row by row from the top left
 };
 
+// True when the host's own readers take `file`: PNG, OpenEXR and PFM, known by their first
+// bytes. Other files go to OpenImageIO.
+bool readByHost(const std::string &file);
+
 // Reads `file` of `fileBytes` bytes. A header claiming more than `maxPixels` pixels, or far
 // more than the file's bytes can hold (a truncated or forged file), is refused before any
 // pixel memory is taken. False, with the reason in `error`, when it cannot be read.
