@@ -111,18 +111,8 @@ void ItemParamCache::index(Snapshot &s) {
   s.items.resize(kept);
 }
 
-void ItemParamCache::lookup(LWItemID item, int code, double out[3]) const {
-  if (code < 1 || code > kItemParamCount) return;
-  auto read = [&](const Snapshot &s) {
-    const uintptr_t k = key(item);
-    auto it = std::lower_bound(s.items.begin(), s.items.end(), k,
-                               [](const auto &entry, uintptr_t v) { return entry.first < v; });
-    if (it == s.items.end() || it->first != k) return;
-    const double *v = it->second->params[code - 1];
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
-  };
+template <class Read>
+void ItemParamCache::readSnapshot(Read &&read) const {
   const Snapshot *s = published_.load();
   if (usualSlot < 0) usualSlot = nextUsualSlot.fetch_add(1) % kHazardSlots;
   int slot = usualSlot;
@@ -145,7 +135,40 @@ void ItemParamCache::lookup(LWItemID item, int code, double out[3]) const {
     hazards[slot].store(s);
   }
   read(*s);
-  hazards[slot].store(nullptr);
+  // The reads above come before the slot is seen free: a fill may then reuse the snapshot.
+  hazards[slot].store(nullptr, std::memory_order_release);
+}
+
+const CachedItemParams *ItemParamCache::Snapshot::find(LWItemID item) const {
+  const uintptr_t k = key(item);
+  auto it = std::lower_bound(items.begin(), items.end(), k,
+                             [](const auto &entry, uintptr_t v) { return entry.first < v; });
+  return it == items.end() || it->first != k ? nullptr : it->second;
+}
+
+namespace {
+void copyParam(const CachedItemParams &record, int code, double out[3]) {
+  const double *v = record.params[code - 1];
+  out[0] = v[0];
+  out[1] = v[1];
+  out[2] = v[2];
+}
+}  // namespace
+
+void ItemParamCache::lookup(LWItemID item, int code, double out[3]) const {
+  if (code < 1 || code > kItemParamCount) return;
+  readSnapshot([&](const Snapshot &s) {
+    if (const CachedItemParams *record = s.find(item)) copyParam(*record, code, out);
+  });
+}
+
+void ItemParamCache::lookup(LWItemID item, const int *codes, double (*out)[3], int count) const {
+  readSnapshot([&](const Snapshot &s) {
+    const CachedItemParams *record = s.find(item);
+    if (!record) return;
+    for (int i = 0; i < count; ++i)
+      if (codes[i] >= 1 && codes[i] <= kItemParamCount) copyParam(*record, codes[i], out[i]);
+  });
 }
 
 void fillGlobalItemCache(double time) {
@@ -155,6 +178,10 @@ void fillGlobalItemCache(double time) {
 
 void lookupGlobalItemParam(LWItemID item, int code, double out[3]) {
   globalCache.lookup(item, code, out);
+}
+
+void lookupGlobalItemParams(LWItemID item, const int *codes, double (*out)[3], int count) {
+  globalCache.lookup(item, codes, out, count);
 }
 
 ItemParamCache *createItemParamCache() {

@@ -38,6 +38,8 @@ class ItemParamCache {
   // Copies the cached vector of `item` and `code` into `out`; writes nothing when the item
   // is not cached or the code is outside 1..12. Safe during a fill; allocates nothing.
   void lookup(LWItemID item, int code, double out[3]) const;
+  // The same for `count` codes of one item, read from one snapshot: codes[i] into out[i].
+  void lookup(LWItemID item, const int *codes, double (*out)[3], int count) const;
 
   double time() const { return published_.load()->time; }
   std::size_t size() const { return published_.load()->items.size(); }
@@ -48,7 +50,11 @@ class ItemParamCache {
     std::vector<std::pair<uintptr_t, CachedItemParams *>> items;
     double time = 0.0;
     void clear();
+    const CachedItemParams *find(LWItemID item) const;  // null when not cached
   };
+  // Runs `read` on the published snapshot, announced so that no fill reuses it meanwhile.
+  template <class Read>
+  void readSnapshot(Read &&read) const;
   void snapshot(Snapshot &into, const LWItemInfo *itemInfo, LWItemID item);
   // Sorts the records by item and keeps the last one taken of an item reported twice.
   static void index(Snapshot &snapshot);
@@ -60,6 +66,7 @@ class ItemParamCache {
 // The global cache, refilled by newTime and read by light evaluation.
 void fillGlobalItemCache(double time);
 void lookupGlobalItemParam(LWItemID item, int code, double out[3]);
+void lookupGlobalItemParams(LWItemID item, const int *codes, double (*out)[3], int count);
 
 // Per-time caches of the gradient inputs. Fill takes the lock; fill and lookup do nothing
 // for a null cache; create answers null when memory runs out; destroy takes no lock.

@@ -1,6 +1,7 @@
 #include "render/lighting.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "cache/item_param_cache.h"
@@ -16,10 +17,14 @@ constexpr double kHalfPi = 1.5707963267948966;
 // and ranges below this are taken as this, which keeps the result finite.
 constexpr double kMinFalloffDistance = 1e-9;
 
-Vector3d cachedParam(LWItemID item, int code) {
-  double v[3] = {0, 0, 0};
-  lookupGlobalItemParam(item, code, v);
-  return Vector3d::from(v);
+// The light's vectors for `codes` from one snapshot of the cache; zero where it has none.
+template <int N>
+std::array<Vector3d, N> cachedParams(LWItemID item, const int (&codes)[N]) {
+  double v[N][3] = {};
+  lookupGlobalItemParams(item, codes, v, N);
+  std::array<Vector3d, N> out;
+  for (int i = 0; i < N; ++i) out[i] = Vector3d::from(v[i]);
+  return out;
 }
 
 }  // namespace
@@ -77,8 +82,8 @@ Vector3d projectPoint(const Vector3d &p, const double m[16], double &w) {
 bool spotProjectionCoordinates(LWItemID light, const Vector3d &P, double &u, double &v) {
   const LWLightInfo *lights = hostServices.lightInfo;
   if (!hostServices.itemInfo || !lights) return false;
-  const Vector3d Rt = cachedParam(light, LWIP_RIGHT), Up = cachedParam(light, LWIP_UP),
-                 Fw = cachedParam(light, LWIP_FORWARD), pos = cachedParam(light, LWIP_W_POSITION);
+  const auto [Rt, Up, Fw, pos] =
+      cachedParams(light, {LWIP_RIGHT, LWIP_UP, LWIP_FORWARD, LWIP_W_POSITION});
   double radius = 0, edge = 0;
   lights->coneAngles(light, currentTime, &radius, &edge);
   if (radius >= kHalfPi) return false;
@@ -132,9 +137,8 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
   Vector3d colour = Vector3d::from(rgb);
   double a = 1.0;
   // 2. Position and forward axis from the cache; a missing light stands at the origin.
-  const Vector3d pos = cachedParam(light, LWIP_W_POSITION);
-  Vector3d fwd = cachedParam(light, LWIP_FORWARD);
-  fwd.normalize();
+  const auto [pos, forward] = cachedParams(light, {LWIP_W_POSITION, LWIP_FORWARD});
+  const Vector3d fwd = normalized(forward);
   // 3. Distance falloff.
   if (type != LWLIGHT_DISTANT)
     a = distanceFalloff(lights->falloff(light), lights->range(light, currentTime), length(P - pos));
