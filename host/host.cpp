@@ -7,7 +7,6 @@
 namespace horizel::host {
 
 namespace {
-std::atomic<Host *> currentHost{nullptr};
 std::atomic<size_t> partSlots{0};
 }  // namespace
 
@@ -16,7 +15,7 @@ size_t nextPartSlot() {
 }
 
 Host::Host() {
-  previous_ = currentHost.load();
+  previous_ = current_.load();
   makeCurrent();
   registerStandardServices(services_);
 }
@@ -24,14 +23,11 @@ Host::Host() {
 Host::~Host() {
   for (auto it = order_.rbegin(); it != order_.rend(); ++it) parts_[*it].reset();
   Host *self = this;
-  currentHost.compare_exchange_strong(self, previous_);
+  current_.compare_exchange_strong(self, previous_);
 }
 
-Host *Host::current() {
-  return currentHost.load();
-}
 void Host::makeCurrent() {
-  currentHost.store(this);
+  current_.store(this);
 }
 
 }  // namespace horizel::host

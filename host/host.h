@@ -3,6 +3,7 @@
 // Host::current(); one host is current at a time.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -35,8 +36,8 @@ class Host {
   Host(const Host &) = delete;
   Host &operator=(const Host &) = delete;
 
-  // The current host, or null when none exists.
-  static Host *current();
+  // The current host, or null when none exists. Inline: services ask for it on every call.
+  static Host *current() { return current_.load(std::memory_order_acquire); }
   void makeCurrent();
 
   Scene &scene() { return scene_; }
@@ -67,8 +68,9 @@ class Host {
   Scene scene_;
   ServiceRegistry services_;
   std::vector<std::unique_ptr<HostPart>> parts_;  // by slot
-  std::vector<size_t> order_;                      // slots in the order parts were made
+  std::vector<size_t> order_;                     // slots in the order parts were made
   Host *previous_ = nullptr;
+  static inline std::atomic<Host *> current_{nullptr};
 };
 
 }  // namespace horizel::host

@@ -88,13 +88,6 @@ void RayTracer::prepareFrame(double time, double frustum, int samplesPerPixel) {
   }
 }
 
-RayThread::Frame &RayTracer::pushFrame(RayThread &rt) {
-  if (rt.top_ == rt.frames_.size()) rt.frames_.push_back(std::make_unique<RayThread::Frame>());
-  RayThread::Frame &f = *rt.frames_[rt.top_++];
-  f.samples.clear();
-  return f;
-}
-
 Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage) {
   RayThread *rt = tCurrent;
   if (coverage) *coverage = 0;
@@ -115,9 +108,7 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
                     : q.kind == RayKind::Reflection ? LWVOLF_REFLECTIONS
                     : q.kind == RayKind::Refraction ? LWVOLF_REFRACTIONS
                                                     : ~0u;
-  bool any = false;
-  for (const VolumeEvaluator &v : volumetrics_) any = any || (v.flags & wanted);
-  if (!any || rt.top_ >= kMaxFrames) return;
+  if (!(volumetricFlags_ & wanted) || rt.top_ >= kMaxFrames) return;
 
   RayThread::Frame &frame = pushFrame(rt);
   // Every member is set: clearing the record first costs more than the rest of the set-up.

@@ -86,6 +86,8 @@ class RayTracer {
 
   void setVolumetrics(std::vector<VolumeEvaluator> volumetrics) {
     volumetrics_ = std::move(volumetrics);
+    volumetricFlags_ = 0;
+    for (const VolumeEvaluator &v : volumetrics_) volumetricFlags_ |= v.flags;
   }
   // Moves the geometry and evaluates lights, fog and ambient light at `time`, for the given
   // footprint growth of camera rays and samples per pixel. Not while rays are traced.
@@ -131,7 +133,7 @@ class RayTracer {
     bool volumetrics = true;
     const Vec3 *backdrop = nullptr;  // seen instead of the scene's backdrop colour
     double *coverage = nullptr;      // receives the ray's coverage when not null
-    bool forModule = false;  // traced for the module's rayTrace or rayShade
+    bool forModule = false;          // traced for the module's rayTrace or rayShade
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
@@ -153,7 +155,12 @@ class RayTracer {
   Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);
 
-  RayThread::Frame &pushFrame(RayThread &rt);
+  RayThread::Frame &pushFrame(RayThread &rt) {
+    if (rt.top_ == rt.frames_.size()) rt.frames_.push_back(std::make_unique<RayThread::Frame>());
+    RayThread::Frame &f = *rt.frames_[rt.top_++];
+    f.samples.clear();
+    return f;
+  }
   void popFrame(RayThread &rt) { --rt.top_; }
 
   const Scene &scene_;
@@ -163,6 +170,7 @@ class RayTracer {
   FogState fog_;
   Vec3 ambient_;
   std::vector<VolumeEvaluator> volumetrics_;
+  unsigned volumetricFlags_ = 0;             // the kinds of ray any volumetric sees
   std::vector<std::vector<bool>> excluded_;  // [object][light]
   const LWVParmFuncs *vparms_ = nullptr;
   const LWTextureFuncs *textures_ = nullptr;

@@ -20,22 +20,31 @@ constexpr double kMinTransparency = 0.001;
 constexpr double kMinCosine = 1e-16;
 constexpr double kPi = 3.14159265358979323846;
 
-double evaluatePlane(const PlaneInstance &plane, const LWVolumeAccess &access) {
-  // 1-5. Miss tests first: they run for every ray of the render.
-  const Vector3d O = Vector3d::from(access.o);
-  const Vector3d dir = Vector3d::from(access.dir);
+// 1-5. The miss tests, which run for every ray of the render: true when the ray meets the
+// plane in front of the far clip, with the distance t along the ray and the sample's
+// distance `dist`. Kept apart from the shading, so that a miss costs a few instructions and
+// none of the shading's register saving.
+inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access, double &t,
+                       double &dist) {
   // A ray going away from the plane, along it or from on it misses: no root or division for
   // the half of all rays that leave it.
-  const double rise = plane.altitude - O.y;
-  if (!((rise > 0 && dir.y > 0) || (rise < 0 && dir.y < 0))) return 1.0;
-  const double len = length(dir);
+  const double rise = plane.altitude - access.o[1];
+  const double dy = access.dir[1];
+  if (!((rise > 0 && dy > 0) || (rise < 0 && dy < 0))) return false;
+  const double len = length(Vector3d::from(access.dir));
   // Only the direction's vertical part decides a miss; the rest waits for a hit.
-  const double Dy = len == 0.0 ? 0.0 : dir.y / len;
-  const double t = rise / Dy;
-  if (!(t > 0)) return 1.0;
-  const double dist = access.nearClip < t ? t : access.nearClip;
-  if (!(dist + kStride < access.farClip)) return 1.0;
-  const Vector3d D = normalized(dir);
+  const double Dy = len == 0.0 ? 0.0 : dy / len;
+  t = rise / Dy;
+  if (!(t > 0)) return false;
+  dist = access.nearClip < t ? t : access.nearClip;
+  return dist + kStride < access.farClip;
+}
+
+// The rest for a ray that meets the plane at distance t: shades the hit, adds its sample.
+[[gnu::noinline]] double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access,
+                                       double t, double dist) {
+  const Vector3d O = Vector3d::from(access.o);
+  const Vector3d D = normalized(Vector3d::from(access.dir));
 
   // Beyond the horizon fade a camera ray sees nothing of the plane: nothing to shade.
   const double fade = (access.flags & LWVEF_CAMERA) ? horizonFade(plane, t) : 1.0;
@@ -152,7 +161,10 @@ double fogAmount(int type, double t, double minD, double maxD, double minA, doub
 double evaluate(LWInstance instance, LWVolumeAccess *access) {
   return guarded<double>(1.0, [&]() -> double {
     if (!instance || !access) return 1.0;
-    return evaluatePlane(*static_cast<const PlaneInstance *>(instance), *access);
+    const auto &plane = *static_cast<const PlaneInstance *>(instance);
+    double t = 0, dist = 0;
+    if (!meetsPlane(plane, *access, t, dist)) return 1.0;
+    return shadePlaneHit(plane, *access, t, dist);
   });
 }
 

@@ -9,12 +9,13 @@ namespace horizel::host {
 
 namespace {
 
-const Scene *currentScene() {
+// Inlined into every service function: modules ask several of them per light per hit.
+[[gnu::always_inline]] inline const Scene *currentScene() {
   Host *host = Host::current();
   return host ? &host->scene() : nullptr;
 }
 
-const Light *lightOf(LWItemID id) {
+[[gnu::always_inline]] inline const Light *lightOf(LWItemID id) {
   const Scene *scene = currentScene();
   return scene ? findLight(*scene, id) : nullptr;
 }
