@@ -35,6 +35,29 @@ bool isBlack(Vec3 c) {
   return c.x == 0 && c.y == 0 && c.z == 0;
 }
 
+// Lays the samples that volumetrics gave one ray over `color` and `transmit`, front to back.
+// Apart from the offer itself, whose set-up then stays small.
+[[gnu::noinline]] void compositeSamples(std::vector<LWVolumeSample> &s, Vec3 &color, Vec3 &transmit,
+                                        bool opacityOnly, double *uncovered) {
+  // A ray gathers a sample or two, so a stable insertion sort in place beats
+  // std::stable_sort, which takes a buffer from the heap.
+  for (size_t i = 1; i < s.size(); ++i)
+    for (size_t j = i; j > 0 && s[j].dist < s[j - 1].dist; --j) std::swap(s[j], s[j - 1]);
+  double tr[3] = {transmit.x, transmit.y, transmit.z};
+  double c[3] = {color.x, color.y, color.z};
+  for (const LWVolumeSample &smp : s) {
+    double passed[3];
+    for (int i = 0; i < 3; ++i) {
+      if (!opacityOnly) c[i] += tr[i] * smp.color[i];
+      passed[i] = transmitted(smp.opacity[i]);
+      tr[i] *= passed[i];
+    }
+    if (uncovered) *uncovered *= (passed[0] + passed[1] + passed[2]) * (1.0 / 3.0);
+  }
+  transmit = Vec3(tr);
+  color = Vec3(c);
+}
+
 }  // namespace
 
 RayThread::RayThread(RayTracer &tracer, RayScratch &scratch)
@@ -138,24 +161,9 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
       v.evaluate(v.instance, &a);
     }
 
-  // Front to back. A ray gathers a sample or two, so a stable insertion sort in place beats
-  // std::stable_sort, which takes a buffer from the heap.
-  std::vector<LWVolumeSample> &s = frame.samples;
-  for (size_t i = 1; i < s.size(); ++i)
-    for (size_t j = i; j > 0 && s[j].dist < s[j - 1].dist; --j) std::swap(s[j], s[j - 1]);
-  double tr[3] = {transmit.x, transmit.y, transmit.z};
-  double c[3] = {color.x, color.y, color.z};
-  for (const LWVolumeSample &smp : s) {
-    double passed[3];
-    for (int i = 0; i < 3; ++i) {
-      if (!opacityOnly) c[i] += tr[i] * smp.color[i];
-      passed[i] = transmitted(smp.opacity[i]);
-      tr[i] *= passed[i];
-    }
-    if (uncovered) *uncovered *= (passed[0] + passed[1] + passed[2]) * (1.0 / 3.0);
-  }
-  transmit = Vec3(tr);
-  color = Vec3(c);
+  // Most offers gather no sample: nothing to composite.
+  if (!frame.samples.empty())
+    compositeSamples(frame.samples, color, transmit, opacityOnly, uncovered);
   popFrame(rt);
 }
 

@@ -136,9 +136,11 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
   lights->color(light, currentTime, rgb);
   Vector3d colour = Vector3d::from(rgb);
   double a = 1.0;
-  // 2. Position and forward axis from the cache; a missing light stands at the origin.
+  // 2. Position and forward axis from the cache; a missing light stands at the origin. The
+  // axis is made unit length only for the lights that use it.
   const auto [pos, forward] = cachedParams(light, {LWIP_W_POSITION, LWIP_FORWARD});
-  const Vector3d fwd = normalized(forward);
+  const bool aimed = type == LWLIGHT_DISTANT || type == LWLIGHT_SPOT;
+  const Vector3d fwd = aimed ? normalized(forward) : forward;
   // 3. Distance falloff.
   if (type != LWLIGHT_DISTANT)
     a = distanceFalloff(lights->falloff(light), lights->range(light, currentTime), length(P - pos));
