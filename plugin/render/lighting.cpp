@@ -142,8 +142,12 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
   const bool aimed = type == LWLIGHT_DISTANT || type == LWLIGHT_SPOT;
   const Vector3d fwd = aimed ? normalized(forward) : forward;
   // 3. Distance falloff.
-  if (type != LWLIGHT_DISTANT)
-    a = distanceFalloff(lights->falloff(light), lights->range(light, currentTime), length(P - pos));
+  if (type != LWLIGHT_DISTANT) {
+    const int falloff = lights->falloff(light);
+    const double range = lights->range(light, currentTime);
+    // Without falloff the distance is not needed: no root for it.
+    if (falloff != LWLFALL_OFF) a = distanceFalloff(falloff, range, length(P - pos));
+  }
   // 4. Spotlight: projection image or cone.
   if (type == LWLIGHT_SPOT) {
     if (LWImageID img = lights->projImage(light)) {
