@@ -20,31 +20,37 @@ constexpr double kMinTransparency = 0.001;
 constexpr double kMinCosine = 1e-16;
 constexpr double kPi = 3.14159265358979323846;
 
+// Where a ray meets the plane: the distance t along the ray, the sample's distance `dist`
+// and the length of the ray's direction as the host gave it.
+struct Crossing {
+  double t = 0, dist = 0, len = 0;
+};
+
 // 1-5. The miss tests, which run for every ray of the render: true when the ray meets the
-// plane in front of the far clip, with the distance t along the ray and the sample's
-// distance `dist`. Kept apart from the shading, so that a miss costs a few instructions and
-// none of the shading's register saving.
-inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access, double &t,
-                       double &dist) {
+// plane in front of the far clip, with where in `at`. Kept apart from the shading, so that a
+// miss costs a few instructions and none of the shading's register saving.
+inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access, Crossing &at) {
   // A ray going away from the plane, along it or from on it misses: no root or division for
   // the half of all rays that leave it.
   const double rise = plane.altitude - access.o[1];
   const double dy = access.dir[1];
   if (!((rise > 0 && dy > 0) || (rise < 0 && dy < 0))) return false;
-  const double len = length(Vector3d::from(access.dir));
+  at.len = length(Vector3d::from(access.dir));
   // Only the direction's vertical part decides a miss; the rest waits for a hit.
-  const double Dy = len == 0.0 ? 0.0 : dy / len;
-  t = rise / Dy;
-  if (!(t > 0)) return false;
-  dist = access.nearClip < t ? t : access.nearClip;
-  return dist + kStride < access.farClip;
+  const double Dy = at.len == 0.0 ? 0.0 : dy / at.len;
+  at.t = rise / Dy;
+  if (!(at.t > 0)) return false;
+  at.dist = access.nearClip < at.t ? at.t : access.nearClip;
+  return at.dist + kStride < access.farClip;
 }
 
-// The rest for a ray that meets the plane at distance t: shades the hit, adds its sample.
+// The rest for a ray that meets the plane: shades the hit, adds its sample.
 [[gnu::noinline]] double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access,
-                                       double t, double dist) {
+                                       const Crossing &at) {
+  const double t = at.t, dist = at.dist;
   const Vector3d O = Vector3d::from(access.o);
-  const Vector3d D = normalized(Vector3d::from(access.dir));
+  // A ray that meets the plane rises or falls, so its direction has a length.
+  const Vector3d D = Vector3d::from(access.dir) / at.len;
 
   // Beyond the horizon fade a camera ray sees nothing of the plane: nothing to shade.
   const double fade = (access.flags & LWVEF_CAMERA) ? horizonFade(plane, t) : 1.0;
@@ -162,9 +168,9 @@ double evaluate(LWInstance instance, LWVolumeAccess *access) {
   return guarded<double>(1.0, [&]() -> double {
     if (!instance || !access) return 1.0;
     const auto &plane = *static_cast<const PlaneInstance *>(instance);
-    double t = 0, dist = 0;
-    if (!meetsPlane(plane, *access, t, dist)) return 1.0;
-    return shadePlaneHit(plane, *access, t, dist);
+    Crossing at;
+    if (!meetsPlane(plane, *access, at)) return 1.0;
+    return shadePlaneHit(plane, *access, at);
   });
 }
 
