@@ -50,6 +50,12 @@ std::vector<float> transpose(const std::vector<float> &in, int w, int h) {
   return out;
 }
 
+// x moved into [0, n) by whole periods of n; exact, as fmod is.
+double wrapIntoPeriod(double x, int n) {
+  const double r = std::fmod(x, static_cast<double>(n));
+  return r < 0 ? r + n : r;
+}
+
 // Overlap of the interval [a, b) with texels of an axis of `n` texels, handed to `emit` as
 // (texel, weight); the weights sum to b - a. Repeating axes wrap; others give what lies
 // beyond an edge to the edge texel.
@@ -60,16 +66,12 @@ void axisWeights(double a, double b, int n, bool repeat, Emit &&emit) {
   constexpr double kFar = 1 << 30;
   if (repeat && std::isfinite(a) && std::fabs(a) > kFar) {
     const double width = b - a;
-    a = std::fmod(a, static_cast<double>(n));
-    if (a < 0) a += n;
+    a = wrapIntoPeriod(a, n);
     b = a + width;
   }
   if (!(b > a)) {
     double c = std::isfinite(a) ? std::floor(a) : 0.0;
-    if (repeat) {  // a whole number: fmod wraps it exactly
-      c = std::fmod(c, static_cast<double>(n));
-      if (c < 0) c += n;
-    }
+    if (repeat) c = wrapIntoPeriod(c, n);
     emit(static_cast<int>(std::clamp(c, 0.0, static_cast<double>(n - 1))), 1.0);
     return;
   }
