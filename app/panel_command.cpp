@@ -10,7 +10,7 @@
 #include "host/host.h"
 #include "host/loader/module_loader.h"
 #include "host/loader/volumetric_instance.h"
-#include "host/output/panel_text.h"
+#include "host/panel/panel_text.h"
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "host/output/panel_text.h"
+#include "host/panel/panel_text.h"
 #include "host/scene_file/scene_error.h"
 #include "host/textures/texture_store.h"
 

@@ -1,4 +1,4 @@
-#include "host/output/panel_text.h"
+#include "host/panel/panel_text.h"
 
 #include <cstdio>
 #include <numbers>
