@@ -1,76 +1,19 @@
-// One stand-in host: the scene, the services answered for it, and the host's parts (image
-// store, envelopes, textures, ...). The C service records reach the current host through
-// Host::current(); one host is current at a time.
+// One stand-in host: the host's state (core/host_state.h: the scene, the services, the
+// parts) with every standard service registered. The entry points make one; the parts of
+// the host below reach it through HostState::current().
 #pragma once
 
-#include <atomic>
-#include <cstddef>
-#include <memory>
-#include <vector>
-
-#include "host/scene/scene.h"
-#include "host/services/service_registry.h"
+#include "host/core/host_state.h"
 
 namespace horizel::host {
 
-// A piece of host state that lives as long as its host (an image store, the envelopes...).
-class HostPart {
- public:
-  virtual ~HostPart() = default;
-};
-
-// Each part type's slot in a host's parts, numbered on first use, so that finding a part
-// on a render thread is an index, not a hash lookup.
-size_t nextPartSlot();
-template <class T>
-size_t partSlot() {
-  static const size_t slot = nextPartSlot();
-  return slot;
-}
-
-class Host {
+class Host : public HostState {
  public:
   // Creates a host with every standard service registered and makes it current.
   Host();
-  ~Host();
-  Host(const Host &) = delete;
-  Host &operator=(const Host &) = delete;
 
-  // The current host, or null when none exists. Inline: services ask for it on every call.
-  static Host *current() { return current_.load(std::memory_order_acquire); }
-  void makeCurrent();
-
-  Scene &scene() { return scene_; }
-  const Scene &scene() const { return scene_; }
-  ServiceRegistry &services() { return services_; }
-
-  // The host's part of type T, created on first use. Parts are destroyed with the host in
-  // the reverse order of their creation.
-  template <class T>
-  T &part() {
-    const size_t slot = partSlot<T>();
-    if (slot >= parts_.size()) parts_.resize(slot + 1);
-    if (!parts_[slot]) {
-      parts_[slot] = std::make_unique<T>();
-      order_.push_back(slot);
-    }
-    return static_cast<T &>(*parts_[slot]);
-  }
-  // The host's part of type T, or null when it has not been created. Creates nothing, so
-  // it may be called from render threads.
-  template <class T>
-  T *findPart() const {
-    const size_t slot = partSlot<T>();
-    return slot < parts_.size() ? static_cast<T *>(parts_[slot].get()) : nullptr;
-  }
-
- private:
-  Scene scene_;
-  ServiceRegistry services_;
-  std::vector<std::unique_ptr<HostPart>> parts_;  // by slot
-  std::vector<size_t> order_;                     // slots in the order parts were made
-  Host *previous_ = nullptr;
-  static inline std::atomic<Host *> current_{nullptr};
+  // The current host, or null when none exists. Every host state is made as a Host.
+  static Host *current() { return static_cast<Host *>(HostState::current()); }
 };
 
 }  // namespace horizel::host

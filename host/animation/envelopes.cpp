@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/core/host_state.h"
 #include "host/states/state_values.h"
 
 namespace horizel::host {
@@ -196,7 +197,7 @@ Envelope *EnvelopeStore::nextChannel(ChannelGroup *group, Envelope *previous) co
 }
 
 EnvelopeStore &envelopeStore() {
-  return Host::current()->part<EnvelopeStore>();
+  return HostState::current()->part<EnvelopeStore>();
 }
 
 }  // namespace horizel::host

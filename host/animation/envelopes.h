@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host.h"
+#include "host/core/host_part.h"
 #include "lwenvelope.h"
 
 namespace horizel::host {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/core/host_state.h"
 #include "host/states/state_values.h"
 #include "host/textures/texture_store.h"
 
@@ -171,7 +172,7 @@ bool VParmStore::has(const VParm *parm) const {
 }
 
 VParmStore &vparmStore() {
-  return Host::current()->part<VParmStore>();
+  return HostState::current()->part<VParmStore>();
 }
 
 }  // namespace horizel::host

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/animation/envelopes.h"
-#include "host/host.h"
+#include "host/core/host_part.h"
 #include "host/textures/texture.h"
 #include "lwvparm.h"
 

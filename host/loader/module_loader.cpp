@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/services/service_registry.h"
+#include "host/core/service_registry.h"
 
 namespace horizel::host {
 

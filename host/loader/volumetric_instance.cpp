@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "host/host.h"
+#include "host/core/host_state.h"
 #include "host/scene_file/panel_settings.h"
 #include "host/scene_file/scene_error.h"
 #include "host/scene_file/settings_warnings.h"
@@ -37,7 +37,7 @@ VolumetricInstance::VolumetricInstance(const LoadedModule &module, const std::st
 VolumetricInstance::~VolumetricInstance() {
   // The panel belongs to the host; it edits this instance's fields, so it goes first.
   if (interface_.panel)
-    if (Host *host = Host::current())
+    if (HostState *host = HostState::current())
       if (PanelStore *store = host->findPart<PanelStore>()) store->destroy(interface_.panel);
   if (instance_) instFuncs_.destroy(instance_);
 }

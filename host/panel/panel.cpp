@@ -7,6 +7,8 @@
 #include <numbers>
 #include <set>
 
+#include "host/core/host_state.h"
+
 namespace horizel::host {
 
 Panel::Panel(int type, const LWXPanelControl *controls) : type_(type) {
@@ -173,7 +175,7 @@ Panel *PanelStore::find(LWXPanelID id) const {
 }
 
 Panel *panelFromId(LWXPanelID id) {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   if (!host || !id) return nullptr;
   PanelStore *store = host->findPart<PanelStore>();
   return store ? store->find(id) : nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/core/host_part.h"
 #include "lwxpanel.h"
 
 namespace horizel::host {

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <set>
 
-#include "host/host.h"
+#include "host/core/host_state.h"
 #include "lwvparm.h"
 
 namespace horizel::host {
@@ -41,7 +41,7 @@ std::string stripColon(std::string label) {
 }
 
 const LWVParmFuncs *vparmService() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   return host ? static_cast<const LWVParmFuncs *>(host->services().lookup(LWVPARMFUNCS_GLOBAL))
               : nullptr;
 }

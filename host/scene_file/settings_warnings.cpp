@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/animation/vparm.h"
+#include "host/core/host_state.h"
 
 namespace horizel::host {
 
@@ -24,7 +25,7 @@ std::vector<double> valuesOf(const Panel &panel, const PanelControl &c, double t
   if (!at) return {};
   const std::string &type = c.dataType;
   if (isEnvelopeType(type)) {
-    Host *host = Host::current();
+    HostState *host = HostState::current();
     VParmStore *store = host ? host->findPart<VParmStore>() : nullptr;
     VParm *parm = fromId(static_cast<LWVParmID>(at));
     if (!store || !store->has(parm)) return {};

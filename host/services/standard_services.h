@@ -2,7 +2,7 @@
 // one register function; this is the single list of them.
 #pragma once
 
-#include "host/services/service_registry.h"
+#include "host/core/service_registry.h"
 
 namespace horizel::host {
 

@@ -1,7 +1,8 @@
 // "LWXPanel": records the panels servers describe in the current host's PanelStore. The
 // host draws nothing; the panels are applied to scene settings and shown as text.
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/panel/panel.h"
-#include "host/services/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -14,7 +15,7 @@ Panel *panelOf(LWXPanelID id) {
 
 LWXPanelID xpCreate(int type, const LWXPanelControl *controls) {
   return guarded<LWXPanelID>(nullptr, [&]() -> LWXPanelID {
-    Host *host = Host::current();
+    HostState *host = HostState::current();
     if (!host) return nullptr;
     return reinterpret_cast<LWXPanelID>(host->part<PanelStore>().create(type, controls));
   });
@@ -22,7 +23,7 @@ LWXPanelID xpCreate(int type, const LWXPanelControl *controls) {
 
 void xpDestroy(LWXPanelID id) {
   guardedVoid([&] {
-    if (Host *host = Host::current())
+    if (HostState *host = HostState::current())
       if (PanelStore *store = host->findPart<PanelStore>()) store->destroy(id);
   });
 }

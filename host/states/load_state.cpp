@@ -7,7 +7,7 @@
 #include <limits>
 #include <type_traits>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 
 namespace horizel::host {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 
 namespace horizel::host {
 

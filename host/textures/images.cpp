@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "host/core/host_state.h"
 #include "host/scene_file/input_files.h"
 #include "host/states/state_values.h"
 #include "host/textures/image_file.h"
@@ -256,12 +257,12 @@ bool ImageStore::has(const Image *image) const {
 }
 
 ImageStore &imageStore() {
-  return Host::current()->part<ImageStore>();
+  return HostState::current()->part<ImageStore>();
 }
 
 namespace {
 fs::path sceneFolder() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   if (!host || host->scene().filename.empty()) return {};
   std::error_code ec;
   return fs::absolute(host->scene().filename, ec).parent_path();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "host/core/host_part.h"
 #include "host/scene/vec3.h"
 #include "lwimage.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host/core/host_state.h"
 #include "host/states/state_values.h"
 #include "host/textures/noise.h"
 #include "host/textures/patterns.h"
@@ -146,8 +146,9 @@ bool Texture::setGradientInput(TextureLayer &layer, const std::string &name,
     desc = context_->input(number);
     if (!item.empty()) {
       if (desc.itemType < 0) return fail("the input \"" + name + "\" takes no item");
-      itemId =
-          Host::current() ? findSceneItem(Host::current()->scene(), desc.itemType, item) : nullptr;
+      itemId = HostState::current()
+                   ? findSceneItem(HostState::current()->scene(), desc.itemType, item)
+                   : nullptr;
       if (!itemId) {
         static const char *kinds[] = {"object", "light", "camera"};
         const char *kind = desc.itemType <= 2 ? kinds[desc.itemType] : "item of this kind";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/core/host_state.h"
+
 namespace horizel::host {
 
 TextureContext *TextureStore::createContext(const LWTxtrParamFuncs &funcs) {
@@ -47,7 +49,7 @@ bool TextureStore::usesImage(const Image *image) const {
 }
 
 TextureStore &textureStore() {
-  return Host::current()->part<TextureStore>();
+  return HostState::current()->part<TextureStore>();
 }
 
 }  // namespace horizel::host

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/host.h"
+#include "host/core/host_part.h"
 #include "host/textures/texture.h"
 
 namespace horizel::host {

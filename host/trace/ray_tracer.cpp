@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 
 namespace horizel::host {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/core/service_registry.h"
 #include "host/scene/scene.h"
-#include "host/services/service_registry.h"
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"

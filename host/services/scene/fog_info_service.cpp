@@ -1,7 +1,7 @@
 #include "host/services/scene/fog_info_service.h"
 
-#include "host/host.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -9,7 +9,7 @@ namespace horizel::host {
 namespace {
 
 const Fog *currentFog() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   return host ? &host->scene().fog : nullptr;
 }
 
@@ -50,7 +50,7 @@ struct FogInfoRecord : HostPart {
 };
 
 void *resolveFogInfo() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   if (!host) return nullptr;
   auto &record = host->part<FogInfoRecord>();
   if (!record.synced) syncFogInfo(*host);
@@ -59,7 +59,7 @@ void *resolveFogInfo() {
 
 }  // namespace
 
-void syncFogInfo(Host &host) {
+void syncFogInfo(HostState &host) {
   auto &record = host.part<FogInfoRecord>();
   record.info.type = host.scene().fog.type;
   record.info.flags = 0;

@@ -4,9 +4,9 @@
 
 namespace horizel::host {
 
-class Host;
+class HostState;
 
 // Refreshes the "LW Fog Info" record of `host` from its scene.
-void syncFogInfo(Host &host);
+void syncFogInfo(HostState &host);
 
 }  // namespace horizel::host

@@ -3,8 +3,8 @@
 // equal their world forms; a bone's parent is its object, and its world form composes its
 // own transform with the object's.
 #include "host/services/scene/item_info_service.h"
-#include "host/host.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -12,7 +12,7 @@ namespace horizel::host {
 namespace {
 
 const Scene *currentScene() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   return host ? &host->scene() : nullptr;
 }
 

@@ -1,8 +1,8 @@
 // "LW Light Info 3" over the current host's scene. These functions run on render threads for
 // every shaded point: they only read the scene and allocate nothing. An unknown light has
 // type -1, no colour, no shadows and a zero cone.
-#include "host/host.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -11,7 +11,7 @@ namespace {
 
 // Inlined into every service function: modules ask several of them per light per hit.
 [[gnu::always_inline]] inline const Scene *currentScene() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   return host ? &host->scene() : nullptr;
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -31,12 +31,12 @@ struct WeightMapTable : HostPart {
 };
 
 const Scene *currentScene() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   return host ? &host->scene() : nullptr;
 }
 
 const WeightMapKey *weightMapKeyOf(void *handle) {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   const WeightMapTable *table = host ? host->findPart<WeightMapTable>() : nullptr;
   auto bits = reinterpret_cast<uintptr_t>(handle);
   if (!table || bits <= kWeightMapHandleBase) return nullptr;
@@ -175,7 +175,7 @@ LWObjectInfo objectInfo = {filename, numPoints, meshInfo, excluded};
 
 }  // namespace
 
-void *weightMapHandle(Host &host, size_t objectIndex, const std::string &mapName) {
+void *weightMapHandle(HostState &host, size_t objectIndex, const std::string &mapName) {
   const Scene &scene = host.scene();
   if (objectIndex >= scene.objects.size()) return nullptr;
   const Object &object = scene.objects[objectIndex];

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/host.h"
+#include "host/core/host_state.h"
 #include "host/services/scene/fog_info_service.h"
 #include "host/services/standard_services.h"
 
@@ -21,7 +21,7 @@ struct SceneInfoRecord : HostPart {
 
 // The record lives in the host; the first lookup fills it, later frames refresh it.
 void *resolveSceneInfo() {
-  Host *host = Host::current();
+  HostState *host = HostState::current();
   if (!host) return nullptr;
   auto &record = host->part<SceneInfoRecord>();
   if (!record.synced) syncSceneInfo(*host);
@@ -30,7 +30,7 @@ void *resolveSceneInfo() {
 
 }  // namespace
 
-void syncSceneInfo(Host &host) {
+void syncSceneInfo(HostState &host) {
   auto &record = host.part<SceneInfoRecord>();
   const Scene &scene = host.scene();
   const RenderSettings &render = scene.render;
@@ -51,7 +51,7 @@ void syncSceneInfo(Host &host) {
   record.synced = true;
 }
 
-void syncSceneRecords(Host &host) {
+void syncSceneRecords(HostState &host) {
   syncSceneInfo(host);
   syncFogInfo(host);
 }

@@ -5,11 +5,11 @@
 
 namespace horizel::host {
 
-class Host;
+class HostState;
 
 // Refreshes the "LW Scene Info 3" record of `host` from its scene.
-void syncSceneInfo(Host &host);
+void syncSceneInfo(HostState &host);
 // Refreshes every scene-wide data record (scene info and fog info) of `host`.
-void syncSceneRecords(Host &host);
+void syncSceneRecords(HostState &host);
 
 }  // namespace horizel::host

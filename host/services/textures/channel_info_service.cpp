@@ -1,6 +1,6 @@
 // "Channel Info 2": walks the channel groups and their channels (envelopes).
 #include "host/animation/envelopes.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {

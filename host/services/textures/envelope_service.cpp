@@ -2,7 +2,7 @@
 #include <string>
 
 #include "host/animation/envelopes.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {

@@ -1,7 +1,8 @@
 // "LW Image List 3": the scene's images through the current host's ImageStore.
 #include <cstring>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 #include "host/textures/images.h"
 #include "host/textures/texture_store.h"
@@ -81,7 +82,7 @@ void imgClear(LWImageID image) {
   guardedVoid([&] {
     Image *img = fromId(image);
     if (!imageStore().has(img) || textureStore().usesImage(img)) return;
-    for (const Light &light : Host::current()->scene().lights)
+    for (const Light &light : HostState::current()->scene().lights)
       if (light.projImage == image) return;
     imageStore().remove(img);
   });

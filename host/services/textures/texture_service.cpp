@@ -2,7 +2,7 @@
 // current host's TextureStore.
 #include <cmath>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 #include "host/services/standard_services.h"
 #include "host/textures/texture_store.h"
 

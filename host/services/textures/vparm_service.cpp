@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "host/animation/vparm.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {
@@ -91,7 +92,7 @@ void vpInitMP(LWMicropol *mp) {
   guardedVoid([&] {
     if (!mp) return;
     std::memset(mp, 0, sizeof *mp);
-    Host *host = Host::current();
+    HostState *host = HostState::current();
     if (!host) return;
     const Scene &scene = host->scene();
     if (scene.shadingObject.empty()) return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/service_registry.h"
 #include "host/host.h"
-#include "host/services/service_registry.h"
 #include "lwiteminfo.h"
 
 namespace horizel::host {

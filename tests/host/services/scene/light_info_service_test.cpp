@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "host/core/service_registry.h"
 #include "host/host.h"
-#include "host/services/service_registry.h"
 #include "lwlightinfo.h"
 
 namespace horizel::host {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/service_registry.h"
 #include "host/host.h"
-#include "host/services/service_registry.h"
 #include "lwobjectinfo.h"
 
 namespace horizel::host {

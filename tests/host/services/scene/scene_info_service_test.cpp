@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/core/service_registry.h"
 #include "host/host.h"
 #include "host/services/scene/fog_info_service.h"
-#include "host/services/service_registry.h"
 #include "lwsceneinfo.h"
 
 namespace horizel::host {

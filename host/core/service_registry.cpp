@@ -1,7 +1,7 @@
-#include "host/services/service_registry.h"
+#include "host/core/service_registry.h"
 
-#include "host/host.h"
-#include "host/services/c_guard.h"
+#include "host/core/c_guard.h"
+#include "host/core/host_state.h"
 
 namespace horizel::host {
 
@@ -21,7 +21,7 @@ std::vector<std::string> ServiceRegistry::names() const {
 
 void *hostGlobal(const char *serviceName, int /*useMode*/) {
   return guarded<void *>(nullptr, [&]() -> void * {
-    Host *host = Host::current();
+    HostState *host = HostState::current();
     return host ? host->services().lookup(serviceName) : nullptr;
   });
 }

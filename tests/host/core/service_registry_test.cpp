@@ -1,4 +1,4 @@
-#include "host/services/service_registry.h"
+#include "host/core/service_registry.h"
 
 #include <gtest/gtest.h>
 
