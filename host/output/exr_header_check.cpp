@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

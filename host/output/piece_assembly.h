@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

@@ -2,7 +2,7 @@
 // stretched over the frame so that its corners meet the frame's corners.
 #pragma once
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

@@ -4,7 +4,7 @@
 // so pieces differ in size by a pixel at most along each axis.
 #pragma once
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/output/picture.h"
 #include "host/scene/keyed.h"
+#include "host/scene/picture.h"
 #include "host/scene/vec3.h"
 #include "lwsdk.h"
 

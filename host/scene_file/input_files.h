@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 
 namespace horizel::host {
 

@@ -14,8 +14,8 @@
 
 #include "host/output/exr_file.h"
 #include "host/output/pfm_file.h"
-#include "host/output/picture.h"
 #include "host/output/png_file.h"
+#include "host/scene/picture.h"
 #include "host/textures/oiio/oiio_image_reader.h"
 
 namespace horizel::host {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/output/picture.h"
+#include "host/scene/picture.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 #include "host/textures/images.h"
