@@ -6,8 +6,8 @@
 #include <iomanip>
 #include <sstream>
 
-#include "host/animation/vparm.h"
 #include "host/core/host_state.h"
+#include "host/textures/vparm.h"
 
 namespace horizel::host {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "host/animation/vparm.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/json_values.h"
 #include "host/scene_file/message_text.h"
 #include "host/scene_file/scene_error.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
+#include "host/textures/vparm.h"
 
 namespace horizel::host {
 

@@ -1,10 +1,10 @@
 // "LWVParmFuncs 2": variant parameters through the current host's VParmStore.
 #include <cstring>
 
-#include "host/animation/vparm.h"
 #include "host/core/c_guard.h"
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
+#include "host/textures/vparm.h"
 
 namespace horizel::host {
 

@@ -4,12 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/animation/vparm.h"
 #include "host/host.h"
 #include "host/scene_file/scene_error.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
+#include "host/textures/vparm.h"
 #include "lwtexture.h"
 #include "lwvparm.h"
 

@@ -8,8 +8,8 @@
 
 #include "gradient/gradient_context.h"
 #include "host/animation/envelopes.h"
-#include "host/animation/vparm.h"
 #include "host/host.h"
+#include "host/textures/vparm.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gradient/gradient_inputs.h"
-#include "host/animation/vparm.h"
 #include "host/host.h"
 #include "host/textures/texture_store.h"
+#include "host/textures/vparm.h"
 #include "module/plane_instance.h"
 #include "test_support.h"
 

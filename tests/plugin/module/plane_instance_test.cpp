@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cache/item_param_cache.h"
-#include "host/animation/vparm.h"
 #include "host/host.h"
+#include "host/textures/vparm.h"
 #include "test_support.h"
 
 namespace horizel {

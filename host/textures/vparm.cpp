@@ -1,4 +1,4 @@
-#include "host/animation/vparm.h"
+#include "host/textures/vparm.h"
 
 #include <algorithm>
 
