@@ -13,11 +13,14 @@ struct FogState {
   double minDistance = 0, maxDistance = 100, minAmount = 0, maxAmount = 1;
   Vec3 color;
 
-  // The fog amount at distance t; 0 without fog.
+  // The fog amount at distance t: the minimum amount before the range, the maximum beyond it
+  // (and from the distance on when both distances are equal); 0 without fog.
   double amount(double t) const {
     if (type == LWFOG_NONE) return 0;
     if (t < minDistance) return minAmount;
     if (t > maxDistance) return maxAmount;
+    // Equal distances make the fog a step at that distance.
+    if (!(maxDistance > minDistance)) return maxAmount;
     double a = (t - minDistance) / (maxDistance - minDistance);
     if (type == LWFOG_NONLINEAR1)
       a = a * (2 - a);

@@ -1,8 +1,12 @@
 // The module's plane against host geometry: a large host quad at the plane's altitude with
 // the same surface renders the same colours, and the plane blocks and tints light for what
-// lies below it as its settings say.
+// lies below it as its settings say; the host's fog model, the plane and the quad fog alike.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "host/trace/fog_model.h"
 #include "render_support.h"
 
 namespace horizel::test {
@@ -82,6 +86,85 @@ TEST(PlaneAndQuad, RenderTheSameColours) {
         << "case " << i << " (" << cases[i].what << "): " << d.fractionOver * 100
         << "% of the pixels differ, first at (" << d.firstX << ", " << d.firstY << "), largest "
         << d.maxError;
+  }
+}
+
+// The camera looks straight down from 4 m, so the centre pixel's hit lies exactly 4 m away
+// and the others a little further.
+json lookingDown() {
+  return json::parse(R"({
+    "render": {"width": 9, "height": 9, "samples": 1},
+    "camera": {"position": [0, 4, 0], "rotation": [0, 90, 0], "fov": 30},
+    "backdrop": {"color": [0, 0, 0]},
+    "lights": [{"type": "distant", "rotation": [0, 90, 0], "shadow": "off"}],
+    "objects": []
+  })");
+}
+
+// The scene's fog three ways: the host's fog model at the centre pixel's distance, the plane
+// and a host quad of the same surface. The plane's formula is the reference the host follows.
+TEST(PlaneAndQuad, FogAgreesWithTheHostsFogModel) {
+  struct Case {
+    const char *what;
+    const char *type;
+    int code;
+    double minDistance, maxDistance;
+    double amount;  // at 4 m, with amounts from 0.1 to 0.9
+  };
+  const Case cases[] = {
+      {"off", "off", LWFOG_NONE, 2, 6, 0.0},
+      {"linear, inside", "linear", LWFOG_LINEAR, 2, 6, 0.5},
+      {"nonlinear1, inside", "nonlinear1", LWFOG_NONLINEAR1, 2, 6, 0.1 + 0.8 * 0.75},
+      {"nonlinear2, inside", "nonlinear2", LWFOG_NONLINEAR2, 2, 6,
+       0.1 + 0.8 * std::sqrt(std::sin(host::kPi / 4))},
+      {"before the range", "linear", LWFOG_LINEAR, 5, 9, 0.1},
+      {"after the range", "nonlinear1", LWFOG_NONLINEAR1, 1, 3, 0.9},
+      {"equal distances, before", "linear", LWFOG_LINEAR, 6, 6, 0.1},
+      {"equal distances, after", "nonlinear2", LWFOG_NONLINEAR2, 2, 2, 0.9},
+      {"a zero-width range at the hit", "linear", LWFOG_LINEAR, 4, 4, 0.9},
+      {"a zero-width range at the hit, nonlinear", "nonlinear1", LWFOG_NONLINEAR1, 4, 4, 0.9},
+  };
+  const int centre = 4;
+  const host::Vec3 fogColor{1.0, 0.5, 0.0};
+  const json surface = {{"color", {0.6, 0.5, 0.4}}};
+  json withPlane = lookingDown();
+  withPlane["volumetrics"] = {{{"server", "Vethra_Horizel"}, {"settings", planeSettings(surface)}}};
+  json withQuad = lookingDown();
+  withQuad["objects"].push_back(
+      {{"shape", "quad"}, {"position", {0, 0, 0}}, {"size", {200, 1, 200}}, {"surface", surface}});
+  const host::Vec3 clear = renderScene(withQuad).at(centre, centre);
+  ASSERT_GT(clear.x, 0.05) << "the ground is not lit";
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    host::FogState model;
+    model.type = c.code;
+    model.minDistance = c.minDistance;
+    model.maxDistance = c.maxDistance;
+    model.minAmount = 0.1;
+    model.maxAmount = 0.9;
+    const double f = model.amount(4.0);
+    EXPECT_NEAR(f, c.amount, 1e-12) << "case " << i << " (" << c.what << ")";
+
+    const json fog = {{"type", c.type},
+                      {"min_distance", c.minDistance},
+                      {"max_distance", c.maxDistance},
+                      {"min_amount", 0.1},
+                      {"max_amount", 0.9},
+                      {"color", {fogColor.x, fogColor.y, fogColor.z}}};
+    withPlane["fog"] = fog;
+    withQuad["fog"] = fog;
+    const host::Picture plane = renderScene(withPlane), quad = renderScene(withQuad);
+    const host::Vec3 expected = clear * (1 - f) + fogColor * f;
+    for (const auto &[name, picture] : {std::pair{"plane", &plane}, std::pair{"quad", &quad}}) {
+      const host::Vec3 got = picture->at(centre, centre);
+      EXPECT_NEAR(got.x, expected.x, 1e-5) << "case " << i << " (" << c.what << "), " << name;
+      EXPECT_NEAR(got.y, expected.y, 1e-5) << "case " << i << " (" << c.what << "), " << name;
+      EXPECT_NEAR(got.z, expected.z, 1e-5) << "case " << i << " (" << c.what << "), " << name;
+    }
+    PictureDifference d = compare(plane, quad, 1e-4);
+    EXPECT_EQ(d.fractionOver, 0.0) << "case " << i << " (" << c.what << "): first at (" << d.firstX
+                                   << ", " << d.firstY << "), largest " << d.maxError;
   }
 }
 
