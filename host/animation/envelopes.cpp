@@ -179,14 +179,6 @@ bool EnvelopeStore::has(const Envelope *envelope) const {
   return envelope && envelopes_.count(envelope) != 0;
 }
 
-void EnvelopeStore::moveToGroup(Envelope *envelope, ChannelGroup *group) {
-  if (!has(envelope)) return;
-  if (!hasGroup(group)) group = nullptr;
-  if (ChannelGroup *old = envelope->group()) std::erase(old->channels, envelope);
-  envelope->setGroup(group);
-  if (group) group->channels.push_back(envelope);
-}
-
 Envelope *EnvelopeStore::nextChannel(ChannelGroup *group, Envelope *previous) const {
   if (!hasGroup(group)) return nullptr;
   const auto &list = group->channels;

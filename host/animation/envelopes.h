@@ -47,8 +47,6 @@ class Envelope {
   EnvelopeKey *findKey(double time) const;
   // The key after `key`, or the first one for null; null at the end or for a foreign key.
   EnvelopeKey *nextKey(const EnvelopeKey *key) const;
-  size_t keyCount() const { return keys_.size(); }
-  const EnvelopeKey &key(size_t i) const { return *keys_[i]; }
   void copyKeysFrom(const Envelope &other);
 
   // Keys through the save and load state primitives. Load replaces the keys and returns
@@ -84,8 +82,6 @@ class EnvelopeStore : public HostPart {
   Envelope *create(ChannelGroup *group, const std::string &name, int type = 0);
   void destroy(Envelope *envelope);
   bool has(const Envelope *envelope) const;
-  // Moves an envelope into another group (null: none), at the end of its channel list.
-  void moveToGroup(Envelope *envelope, ChannelGroup *group);
   // The channel of `group` after `previous` (the first for null), in creation order.
   Envelope *nextChannel(ChannelGroup *group, Envelope *previous) const;
 

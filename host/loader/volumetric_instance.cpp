@@ -106,26 +106,4 @@ std::string VolumetricInstance::save(IoEncoding encoding) const {
   return state.data();
 }
 
-void VolumetricInstance::init(int mode) {
-  if (renderFuncs_.init)
-    throwOnError(renderFuncs_.init(instance_, mode), "init of \"" + server_ + "\"");
-}
-
-void VolumetricInstance::newTime(LWFrame frame, LWTime time) {
-  if (renderFuncs_.newTime)
-    throwOnError(renderFuncs_.newTime(instance_, frame, time), "newTime of \"" + server_ + "\"");
-}
-
-void VolumetricInstance::cleanup() {
-  if (renderFuncs_.cleanup) renderFuncs_.cleanup(instance_);
-}
-
-unsigned VolumetricInstance::flags() const {
-  return handler_.flags ? handler_.flags(instance_) : 0;
-}
-
-double VolumetricInstance::evaluate(LWVolumeAccess *access) const {
-  return handler_.evaluate(instance_, access);
-}
-
 }  // namespace horizel::host

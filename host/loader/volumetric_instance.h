@@ -1,6 +1,6 @@
 // The host's handle on one instance of a volumetric handler server of a loaded module: the
-// handler record the server filled at activation, the instance it created, its options
-// panel, its saved data, and the calls the renderer makes on it.
+// handler record the server filled at activation (the renderer calls through it), the
+// instance it created, its options panel and its saved data.
 //
 // The module must stay loaded, and the host that was current when the instance was made
 // must stay current, for as long as the instance lives.
@@ -70,14 +70,6 @@ class VolumetricInstance {
   void load(std::string_view data, IoEncoding encoding = IoEncoding::Text);
   // Writes the instance with its save callback (throws std::runtime_error on an error text).
   std::string save(IoEncoding encoding = IoEncoding::Text) const;
-
-  // The render lifecycle, passed through. init and newTime throw std::runtime_error with
-  // the module's error text.
-  void init(int mode);
-  void newTime(LWFrame frame, LWTime time);
-  void cleanup();
-  unsigned flags() const;
-  double evaluate(LWVolumeAccess *access) const;
 
  private:
   const LoadedModule &module_;

@@ -100,7 +100,7 @@ void Panel::hint(const LWXPanelHint *hints) {
         break;
       }
       case LWXPH_TABS:
-        tabsId_ = static_cast<uint32_t>(word());
+        word();  // the tab control's ID: the pages are all the host shows
         pages_ = idList();
         break;
       case LWXPH_MIN: {

@@ -44,7 +44,6 @@ class Panel {
   std::string labelOf(uint32_t id) const;  // a label hint's text, or empty
   const std::vector<PanelGroup> &groups() const { return groups_; }
   const PanelGroup *group(uint32_t id) const;
-  uint32_t tabsId() const { return tabsId_; }
   const std::vector<uint32_t> &pages() const { return pages_; }
   // Limits in the units of the stored value, when given.
   const long *minimum(uint32_t id) const;
@@ -76,7 +75,6 @@ class Panel {
   std::string title_;
   std::map<uint32_t, std::string> labels_;
   std::vector<PanelGroup> groups_;
-  uint32_t tabsId_ = 0;
   std::vector<uint32_t> pages_;
   std::map<uint32_t, long> minimum_, maximum_;
   std::map<uint32_t, uint32_t> enabler_;  // controlled -> controlling

@@ -25,7 +25,6 @@ class Image {
   const std::string &file() const { return file_; }  // empty for an image made in memory
   int width() const { return levels_[0].width; }
   int height() const { return levels_[0].height; }
-  size_t levelCount() const { return levels_.size(); }
 
   // Pixel (x, y) of the full-size image, clamped to the edges.
   Vec3 pixel(int x, int y) const { return texel(0, x, y); }

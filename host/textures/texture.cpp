@@ -125,11 +125,6 @@ TextureLayer *Texture::nextLayer(const TextureLayer *layer) const {
   return nullptr;
 }
 
-bool Texture::hasLayer(const TextureLayer *layer) const {
-  return std::any_of(layers_.begin(), layers_.end(),
-                     [layer](const auto &l) { return l.get() == layer; });
-}
-
 bool Texture::setGradientInput(TextureLayer &layer, const std::string &name,
                                const std::string &item, std::string *error) {
   auto fail = [&](const std::string &why) {

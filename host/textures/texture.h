@@ -76,7 +76,6 @@ class Texture {
   const std::string &name() const { return name_; }
   TextureContext *context() const { return context_; }
   void detachContext(const TextureContext *context);
-  ChannelGroup *envGroup() const { return envGroup_; }
   // Moves the layers' groups under `group`.
   void setEnvGroup(ChannelGroup *group);
   // The box new layers are fitted to (from the owner's automatic size).
@@ -86,7 +85,6 @@ class Texture {
   void removeLayers();
   const std::vector<std::unique_ptr<TextureLayer>> &layers() const { return layers_; }
   TextureLayer *nextLayer(const TextureLayer *layer) const;
-  bool hasLayer(const TextureLayer *layer) const;
 
   // A gradient layer's input by name: the context's inputs first, then the host's own.
   // `item` names the scene item picked for inputs that take one. False, with the reason in

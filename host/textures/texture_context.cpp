@@ -39,10 +39,4 @@ GradientInput hostGradientInput(const std::string &name) {
   return GradientInput::None;
 }
 
-const char *hostGradientInputName(GradientInput input) {
-  for (const auto &in : kHostInputs)
-    if (input == in.input) return in.name;
-  return "";
-}
-
 }  // namespace horizel::host

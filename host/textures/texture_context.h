@@ -45,7 +45,6 @@ enum class GradientInput {
 
 // The host's own gradient inputs by name; None when the name is not one of them.
 GradientInput hostGradientInput(const std::string &name);
-const char *hostGradientInputName(GradientInput input);
 
 inline LWTxtrContextID toId(TextureContext *c) {
   return reinterpret_cast<LWTxtrContextID>(c);

@@ -14,12 +14,11 @@ const char *const kComponentSuffix[3] = {".R", ".G", ".B"};
 }  // namespace
 
 void VParm::setup(const char *name, ChannelGroup *group, TextureContext *context,
-                  LWVParmEventFunc *eventFunc, const char *pluginName, void *userData) {
+                  LWVParmEventFunc *eventFunc, void *userData) {
   name_ = name ? name : "";
   group_ = envelopeStore().hasGroup(group) ? group : nullptr;
   context_ = textureStore().hasContext(context) ? context : nullptr;
   eventFunc_ = eventFunc;
-  pluginName_ = pluginName ? pluginName : "";
   userData_ = userData;
 }
 

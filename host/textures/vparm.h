@@ -29,7 +29,7 @@ class VParm {
   const std::string &name() const { return name_; }
 
   void setup(const char *name, ChannelGroup *group, TextureContext *context,
-             LWVParmEventFunc *eventFunc, const char *pluginName, void *userData);
+             LWVParmEventFunc *eventFunc, void *userData);
   void setStatic(const double *value);
   const double *staticValue() const { return value_; }
 
@@ -64,7 +64,7 @@ class VParm {
 
   int valueType_, textureType_;
   double value_[3] = {0, 0, 0};
-  std::string name_, pluginName_;
+  std::string name_;
   ChannelGroup *group_ = nullptr;
   TextureContext *context_ = nullptr;
   LWVParmEventFunc *eventFunc_ = nullptr;

@@ -15,9 +15,6 @@ struct ObjectTransform {
   Vec3 position;
   Vec3 columns[3];      // right·sx, up·sy, forward·sz
   Vec3 inverseRows[3];  // rows of the inverse of the linear part
-  Vec3 toWorld(Vec3 p) const {
-    return position + columns[0] * p.x + columns[1] * p.y + columns[2] * p.z;
-  }
   Vec3 toObject(Vec3 p) const {
     Vec3 d = p - position;
     return {dot(inverseRows[0], d), dot(inverseRows[1], d), dot(inverseRows[2], d)};
@@ -63,7 +60,6 @@ class Geometry {
   bool traceable(size_t object) const { return traceable_[object]; }
 
   const ObjectTransform &transform(size_t object) const { return transforms_[object]; }
-  size_t objectCount() const { return transforms_.size(); }
 
  private:
   struct Impl;

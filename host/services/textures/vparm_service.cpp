@@ -19,12 +19,12 @@ void vpDestroy(LWVParmID parm) {
   guardedVoid([&] { vparmStore().destroy(fromId(parm)); });
 }
 
+// The plug-in's name is not kept: the host shows no parameter's owner.
 int vpSetup(LWVParmID parm, const char *channelName, LWChanGroupID group, LWTxtrContextID context,
-            LWVParmEventFunc *eventFunc, const char *pluginName, void *userData) {
+            LWVParmEventFunc *eventFunc, const char * /*pluginName*/, void *userData) {
   return guarded(0, [&] {
     if (!parm) return 0;
-    fromId(parm)->setup(channelName, fromId(group), fromId(context), eventFunc, pluginName,
-                        userData);
+    fromId(parm)->setup(channelName, fromId(group), fromId(context), eventFunc, userData);
     return 1;
   });
 }

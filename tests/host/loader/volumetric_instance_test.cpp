@@ -19,7 +19,7 @@ TEST(VolumetricInstance, SettingsAppliedThroughThePanelSurviveSaveAndLoad) {
   auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
   VolumetricInstance a(*module), b(*module);
   EXPECT_EQ(a.describe(), "Vethra's Horizel version 0.35");
-  EXPECT_EQ(a.flags(), 7u);
+  EXPECT_EQ(a.handler().flags(a.handle()), 7u);
   a.applySettings(json::parse(R"({"altitude": 2.5, "cast_shadow": false, "refl_blur_sample": 9,
                                   "fog_scale": 0.5, "Kr": 0.3, "color": [0.1, 0.2, 0.3]})"),
                   "volumetrics[0].settings");
