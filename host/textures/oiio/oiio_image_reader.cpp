@@ -21,7 +21,7 @@ int fail(char *error, int errorSize, const std::string &why) {
 extern "C" __attribute__((visibility("default"))) int horizel_read_image(
     const char *file, uint64_t maxPixels, int *width, int *height, float **rgb, int *encoded,
     char *error, int errorSize) {
-  return horizel::host::guarded(1, [&] {
+  const int status = horizel::host::guarded(-1, [&] {
     auto in = OIIO::ImageInput::open(file);
     if (!in) return fail(error, errorSize, OIIO::geterror());
     const OIIO::ImageSpec &spec = in->spec();
@@ -48,4 +48,8 @@ extern "C" __attribute__((visibility("default"))) int horizel_read_image(
     *encoded = !spec.format.is_floating_point() && space != "Linear" && space != "linear";
     return 0;
   });
+  if (status >= 0) return status;
+  // Even a failure with no message of its own (memory ran out) gives a reason.
+  std::snprintf(error, size_t(errorSize), "%s", "the image library failed while reading it");
+  return 1;
 }

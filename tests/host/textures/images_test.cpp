@@ -1,4 +1,5 @@
 // Images through "LW Image List 3": loading, spot sampling and scene references.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <OpenImageIO/imageio.h>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "host/host.h"
 #include "host/scene/picture.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 #include "host/textures/images.h"
+#include "host/textures/oiio/oiio_image_reader.h"
 #include "lwimage.h"
 
 namespace horizel::host {
@@ -182,6 +185,28 @@ TEST_F(ImageTest, OtherFormatsLoadThroughTheReaderLibrary) {
   std::string error;
   EXPECT_EQ(imageStore().load((dir / "garbage.jpg").string(), "", &error), nullptr);
   EXPECT_NE(error.find("garbage.jpg"), std::string::npos) << error;
+}
+
+// The reader library's entry gives a reason with every failure, also when memory runs out and
+// the library has no message of its own.
+TEST_F(ImageTest, TheReaderLibraryGivesAReasonWhenMemoryRunsOut) {
+  const std::string file = writePng("tiles.tga", 2, 1, {255, 128, 0, 0, 64, 255});
+  const fs::path library = fs::path(HORIZEL_MODULE_PATH).parent_path() / "horizel_oiio.so";
+  void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << library;
+  auto *read = reinterpret_cast<HorizelReadImageFunc *>(::dlsym(handle, "horizel_read_image"));
+  ASSERT_NE(read, nullptr);
+  int w = 0, h = 0, encoded = 0;
+  float *rgb = nullptr;
+  char why[256] = {0};
+  int status = 0;
+  {
+    test::AllocationFailure noMemory;
+    status = read(file.c_str(), 1 << 20, &w, &h, &rgb, &encoded, why, sizeof why);
+  }
+  EXPECT_NE(status, 0);
+  EXPECT_STRNE(why, "");
+  std::free(rgb);
 }
 
 TEST_F(ImageTest, SmallSpotIsThePixelAndWholeImageSpotIsTheMean) {
