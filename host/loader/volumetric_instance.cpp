@@ -96,13 +96,19 @@ std::vector<VolumetricInstance::Warning> VolumetricInstance::settingWarnings(
 void VolumetricInstance::load(std::string_view data, IoEncoding encoding) {
   if (!instFuncs_.load) throw std::runtime_error("handler \"" + server_ + "\" cannot load data");
   LoadState state(encoding, data);
-  throwOnError(instFuncs_.load(instance_, state.record()), "loading \"" + server_ + "\"");
+  const std::string what = "loading \"" + server_ + "\"";
+  throwOnError(instFuncs_.load(instance_, state.record()), what);
+  // The server may take a failed read for absent data and report success.
+  if (!state.complete()) throw std::runtime_error(what + ": the host failed while reading");
 }
 
 std::string VolumetricInstance::save(IoEncoding encoding) const {
   if (!instFuncs_.save) throw std::runtime_error("handler \"" + server_ + "\" cannot save data");
   SaveState state(encoding);
-  throwOnError(instFuncs_.save(instance_, state.record()), "saving \"" + server_ + "\"");
+  const std::string what = "saving \"" + server_ + "\"";
+  throwOnError(instFuncs_.save(instance_, state.record()), what);
+  // Writes return nothing, so the server cannot know that one failed.
+  if (!state.complete()) throw std::runtime_error(what + ": the host failed while writing");
   return state.data();
 }
 

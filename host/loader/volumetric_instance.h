@@ -66,9 +66,10 @@ class VolumetricInstance {
                                        double time);
 
   // Reads the module's own saved stream with its load callback. Throws std::runtime_error
-  // with the module's error text when load reports one.
+  // with the module's error text when load reports one, or when a read failed in the host.
   void load(std::string_view data, IoEncoding encoding = IoEncoding::Text);
-  // Writes the instance with its save callback (throws std::runtime_error on an error text).
+  // Writes the instance with its save callback. Throws std::runtime_error on an error text,
+  // or when a write failed in the host (the data would be incomplete).
   std::string save(IoEncoding encoding = IoEncoding::Text) const;
 
  private:

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "host/core/c_guard.h"
@@ -74,6 +75,16 @@ std::string tokenOf(const LWBlockIdent &ident) {
 
 }  // namespace
 
+template <class R, class F>
+R LoadState::guardedRead(const LWLoadState *record, R onFailure, F &&body) noexcept {
+  LoadState &state = self(record);
+  if (state.failed_) return onFailure;
+  std::optional<R> result =
+      guarded<std::optional<R>>(std::nullopt, [&]() -> std::optional<R> { return body(state); });
+  state.failed_ = !result;
+  return result ? *result : onFailure;
+}
+
 LoadState::LoadState(IoEncoding encoding, std::string_view data) : encoding_(encoding) {
   if (encoding == IoEncoding::Binary)
     bytes_.assign(data.data(), data.size());
@@ -84,38 +95,60 @@ LoadState::LoadState(IoEncoding encoding, std::string_view data) : encoding_(enc
   record_.priv = this;
   // Every entry runs through the guard: the caller is a plug-in's C code.
   record_.readI1 = [](const LWLoadState *s, int8_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readI2 = [](const LWLoadState *s, int16_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readI4 = [](const LWLoadState *s, int32_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readU1 = [](const LWLoadState *s, uint8_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readU2 = [](const LWLoadState *s, uint16_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readU4 = [](const LWLoadState *s, uint32_t *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readFP = [](const LWLoadState *s, float *v, int n) {
-    return guarded(0, [&] { return self(s).read(v, n); });
+    return guardedRead(s, 0, [&](LoadState &state) { return state.read(v, n); });
   };
   record_.readStr = [](const LWLoadState *s, char *buffer, int max) {
-    return guarded(-1, [&] { return self(s).readString(buffer, max); });
+    return guardedRead(s, -1, [&](LoadState &state) { return state.readString(buffer, max); });
   };
   record_.findBlk = [](const LWLoadState *s, const LWBlockIdent *list) -> uint32_t {
-    return guarded<uint32_t>(0, [&] { return self(s).findBlock(list); });
+    return guardedRead(s, uint32_t{0}, [&](LoadState &state) { return state.findBlock(list); });
   };
-  record_.endBlk = [](const LWLoadState *s) { guardedVoid([&] { self(s).endBlock(); }); };
-  record_.depth = [](const LWLoadState *s) { return self(s).depth(); };
+  record_.endBlk = [](const LWLoadState *s) {
+    guardedRead(s, false, [&](LoadState &state) {
+      state.endBlock();
+      return true;
+    });
+  };
+  record_.depth = &depthOf;
 }
 
 LoadState &LoadState::self(const LWLoadState *state) {
   return *static_cast<LoadState *>(state->priv);
+}
+
+LoadState *LoadState::fromRecord(const LWLoadState *record) {
+  return record && record->depth == &depthOf ? &self(record) : nullptr;
+}
+
+int LoadState::depthOf(const LWLoadState *state) {
+  return self(state).depth();
+}
+
+bool LoadState::incomplete(const LWLoadState *record) {
+  const LoadState *state = fromRecord(record);
+  return state && state->failed_;
+}
+
+void LoadState::markIncomplete(const LWLoadState *record) {
+  if (LoadState *state = fromRecord(record)) state->failed_ = true;
 }
 
 void LoadState::tokenize(std::string_view text) {

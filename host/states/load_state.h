@@ -31,6 +31,16 @@ class LoadState {
   IoEncoding encoding() const { return encoding_; }
   // Number of blocks entered and not left.
   int depth() const { return static_cast<int>(blocks_.size()); }
+  // False once a read failed inside the host (it ran out of memory, or a host function
+  // reading through this state failed part way) rather than for want of data: what the
+  // server made of the stream is then not what it holds. Reads after a failure find nothing.
+  bool complete() const { return !failed_; }
+
+  // For host functions handed a load state by a server: whether `record` is one of the
+  // host's load states whose reading failed, and marking it so (records made elsewhere are
+  // never incomplete and cannot be marked).
+  static bool incomplete(const LWLoadState *record);
+  static void markIncomplete(const LWLoadState *record);
 
  private:
   enum class TokenKind { Begin, End, String, Word, Bad };
@@ -45,6 +55,12 @@ class LoadState {
   };
 
   static LoadState &self(const LWLoadState *state);
+  static LoadState *fromRecord(const LWLoadState *record);  // null when not made here
+  static int depthOf(const LWLoadState *state);
+  // Runs a read through the guard; a failure marks the reading incomplete and gives
+  // `onFailure`, as does every read after it.
+  template <class R, class F>
+  static R guardedRead(const LWLoadState *state, R onFailure, F &&body) noexcept;
   void tokenize(std::string_view text);
   size_t limit() const;
   template <class T>
@@ -63,6 +79,7 @@ class LoadState {
   size_t pos_ = 0;             // byte offset (binary) or token index (text)
   std::vector<Block> blocks_;
   bool lastFindFailed_ = false;
+  bool failed_ = false;
   LWLoadState record_{};
 };
 

@@ -84,43 +84,73 @@ std::string blockIdText(uint32_t id) {
   return text;
 }
 
+template <class F>
+void SaveState::guardedWrite(const LWSaveState *record, F &&body) noexcept {
+  SaveState &state = self(record);
+  // Dropping what follows a failed write keeps the data a prefix of what was meant.
+  if (state.failed_) return;
+  state.failed_ = !guarded(false, [&] {
+    body(state);
+    return true;
+  });
+}
+
 SaveState::SaveState(IoEncoding encoding) : encoding_(encoding) {
   record_.ioMode = static_cast<int>(encoding);
   record_.priv = this;
   // Every entry runs through the guard: the caller is a plug-in's C code.
   record_.writeI1 = [](const LWSaveState *s, const int8_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeI2 = [](const LWSaveState *s, const int16_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeI4 = [](const LWSaveState *s, const int32_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeU1 = [](const LWSaveState *s, const uint8_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeU2 = [](const LWSaveState *s, const uint16_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeU4 = [](const LWSaveState *s, const uint32_t *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeFP = [](const LWSaveState *s, const float *v, int n) {
-    guardedVoid([&] { self(s).writeValues(v, n); });
+    guardedWrite(s, [&](SaveState &state) { state.writeValues(v, n); });
   };
   record_.writeStr = [](const LWSaveState *s, const char *text) {
-    guardedVoid([&] { self(s).writeText(text); });
+    guardedWrite(s, [&](SaveState &state) { state.writeText(text); });
   };
   record_.beginBlk = [](const LWSaveState *s, const LWBlockIdent *ident, int leaf) {
-    guardedVoid([&] { self(s).beginBlock(ident, leaf); });
+    guardedWrite(s, [&](SaveState &state) { state.beginBlock(ident, leaf); });
   };
-  record_.endBlk = [](const LWSaveState *s) { guardedVoid([&] { self(s).endBlock(); }); };
-  record_.depth = [](const LWSaveState *s) { return self(s).depth(); };
+  record_.endBlk = [](const LWSaveState *s) {
+    guardedWrite(s, [&](SaveState &state) { state.endBlock(); });
+  };
+  record_.depth = &depthOf;
 }
 
 SaveState &SaveState::self(const LWSaveState *state) {
   return *static_cast<SaveState *>(state->priv);
+}
+
+SaveState *SaveState::fromRecord(const LWSaveState *record) {
+  return record && record->depth == &depthOf ? &self(record) : nullptr;
+}
+
+int SaveState::depthOf(const LWSaveState *state) {
+  return self(state).depth();
+}
+
+bool SaveState::incomplete(const LWSaveState *record) {
+  const SaveState *state = fromRecord(record);
+  return state && state->failed_;
+}
+
+void SaveState::markIncomplete(const LWSaveState *record) {
+  if (SaveState *state = fromRecord(record)) state->failed_ = true;
 }
 
 void SaveState::indent() {

@@ -36,9 +36,24 @@ class SaveState {
   const std::string &data() const { return out_; }
   // Number of blocks opened and not closed.
   int depth() const { return static_cast<int>(open_.size()); }
+  // False once a write failed inside the host (it ran out of memory, or a host function
+  // writing through this state failed part way): the data is then not what the server meant
+  // to save and must not be used. Writes after a failure are dropped.
+  bool complete() const { return !failed_; }
+
+  // For host functions handed a save state by a server: whether `record` is one of the
+  // host's save states whose data is incomplete, and marking it so (records made elsewhere
+  // are never incomplete and cannot be marked).
+  static bool incomplete(const LWSaveState *record);
+  static void markIncomplete(const LWSaveState *record);
 
  private:
   static SaveState &self(const LWSaveState *state);
+  static SaveState *fromRecord(const LWSaveState *record);  // null when not made here
+  static int depthOf(const LWSaveState *state);
+  // Runs a write through the guard; a failure marks the data incomplete.
+  template <class F>
+  static void guardedWrite(const LWSaveState *state, F &&body) noexcept;
   template <class T>
   void writeValues(const T *values, int count);
   void writeText(const char *text);
@@ -49,6 +64,7 @@ class SaveState {
   IoEncoding encoding_;
   std::string out_;
   std::vector<size_t> open_;  // binary: offset of each open block's length word
+  bool failed_ = false;
   LWSaveState record_{};
 };
 

@@ -4,6 +4,7 @@
 #include "host/animation/envelopes.h"
 #include "host/core/c_guard.h"
 #include "host/services/standard_services.h"
+#include "host/states/load_state.h"
 
 namespace horizel::host {
 
@@ -35,15 +36,19 @@ int envCopy(LWEnvelopeID to, LWEnvelopeID from) {
   });
 }
 
+// A read or write that failed inside the host's state fails the call, though the state's own
+// primitives could not report it.
 int envLoad(LWEnvelopeID env, const LWLoadState *state) {
-  return guarded(0, [&] { return env && state && fromId(env)->load(state) ? 1 : 0; });
+  return guarded(0, [&] {
+    return env && state && fromId(env)->load(state) && !LoadState::incomplete(state) ? 1 : 0;
+  });
 }
 
 int envSave(LWEnvelopeID env, const LWSaveState *state) {
   return guarded(0, [&] {
     if (!env || !state) return 0;
     fromId(env)->save(state);
-    return 1;
+    return SaveState::incomplete(state) ? 0 : 1;
   });
 }
 

@@ -1,9 +1,11 @@
 // "LW Image List 3": the scene's images through the current host's ImageStore.
 #include <cstring>
+#include <optional>
 
 #include "host/core/c_guard.h"
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
+#include "host/states/load_state.h"
 #include "host/textures/images.h"
 #include "host/textures/texture_store.h"
 
@@ -88,15 +90,22 @@ void imgClear(LWImageID image) {
   });
 }
 
+// Null is also "no image", and a save returns nothing: a failure part way is recorded in the
+// state, whose owner then knows the data is incomplete.
 LWImageID imgSceneLoad(const LWLoadState *state) {
-  return guarded<LWImageID>(
-      nullptr, [&]() -> LWImageID { return state ? toId(loadImageRef(state)) : nullptr; });
+  std::optional<LWImageID> image = guarded<std::optional<LWImageID>>(
+      std::nullopt,
+      [&]() -> std::optional<LWImageID> { return state ? toId(loadImageRef(state)) : nullptr; });
+  if (!image) LoadState::markIncomplete(state);
+  return image.value_or(nullptr);
 }
 
 void imgSceneSave(const LWSaveState *state, LWImageID image) {
-  guardedVoid([&] {
+  const bool done = guarded(false, [&] {
     if (state) saveImageRef(state, fromId(image));
+    return true;
   });
+  if (!done) SaveState::markIncomplete(state);
 }
 
 LWImageList imageList = {imgFirst,   imgNext,      imgLoad,     imgName, imgFilename,

@@ -4,6 +4,7 @@
 
 #include "host/core/c_guard.h"
 #include "host/services/standard_services.h"
+#include "host/states/load_state.h"
 #include "host/textures/texture_store.h"
 
 namespace horizel::host {
@@ -53,16 +54,22 @@ void txCleanup(LWTextureID texture) {
   });
 }
 
+// Neither returns a result, so a failure part way is recorded in the state, whose owner
+// then knows the data is incomplete.
 void txLoad(LWTextureID texture, const LWLoadState *state) {
-  guardedVoid([&] {
+  const bool done = guarded(false, [&] {
     if (texture && state) fromId(texture)->load(state);
+    return true;
   });
+  if (!done) LoadState::markIncomplete(state);
 }
 
 void txSave(LWTextureID texture, const LWSaveState *state) {
-  guardedVoid([&] {
+  const bool done = guarded(false, [&] {
     if (texture && state) fromId(texture)->save(state);
+    return true;
   });
+  if (!done) SaveState::markIncomplete(state);
 }
 
 // Per-ray path: reads the texture only.

@@ -4,6 +4,7 @@
 #include "host/core/c_guard.h"
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
+#include "host/states/load_state.h"
 #include "host/textures/vparm.h"
 
 namespace horizel::host {
@@ -29,10 +30,14 @@ int vpSetup(LWVParmID parm, const char *channelName, LWChanGroupID group, LWTxtr
   });
 }
 
+// A read or write that failed inside the host's state fails the call, though the state's own
+// primitives could not report it.
 LWError vpLoad(LWVParmID parm, const LWLoadState *state) {
   return guarded<LWError>("cannot read the parameter", [&]() -> LWError {
     if (!parm || !state) return "no parameter or no load state";
-    return fromId(parm)->load(state) ? nullptr : "unreadable parameter data";
+    const bool read = fromId(parm)->load(state);
+    if (LoadState::incomplete(state)) return "cannot read the parameter";
+    return read ? nullptr : "unreadable parameter data";
   });
 }
 
@@ -40,7 +45,7 @@ LWError vpSave(LWVParmID parm, const LWSaveState *state) {
   return guarded<LWError>("cannot write the parameter", [&]() -> LWError {
     if (!parm || !state) return "no parameter or no save state";
     fromId(parm)->save(state);
-    return nullptr;
+    return SaveState::incomplete(state) ? "cannot write the parameter" : nullptr;
   });
 }
 

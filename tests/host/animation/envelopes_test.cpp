@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "host/animation/envelopes.h"
 #include "host/host.h"
 #include "host/states/load_state.h"
@@ -190,6 +191,19 @@ TEST_F(EnvelopeTest, UnreadableDataLeavesKeys) {
   LoadState partial(IoEncoding::Binary, cut);
   EXPECT_EQ(env->load(e, partial.record()), 0);
   EXPECT_EQ(env->evaluate(e, 1.0), 5.0);
+}
+
+// A save whose writes fail inside the host (memory runs out as the stream grows) fails.
+TEST_F(EnvelopeTest, SaveWhoseWritesFailFails) {
+  LWEnvelopeID e = make({{0, 0.1, LWSHAPE_LINEAR}, {1.25, 1.0 / 3, LWSHAPE_SMOOTH}});
+  SaveState save(IoEncoding::Text);
+  int saved = -1;
+  {
+    test::AllocationFailure noMemory;
+    saved = env->save(e, save.record());
+  }
+  EXPECT_EQ(saved, 0);
+  EXPECT_FALSE(save.complete());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_counter.h"
 #include "host/host.h"
 #include "host/panel/panel_text.h"
 #include "host/scene_file/scene_error.h"
@@ -38,6 +39,35 @@ TEST(VolumetricInstance, SettingsAppliedThroughThePanelSurviveSaveAndLoad) {
   EXPECT_EQ(*static_cast<double *>(other->value(0x8004)), 0.5);
   EXPECT_NE(renderPanelText(*other).find("Reflection:                  30%"), std::string::npos)
       << renderPanelText(*other);
+}
+
+// A write that fails inside the host while the module saves is reported, not handed back as
+// the module's data: the module cannot know, as the write primitives return nothing. Here a
+// variant parameter's save runs out of memory as the stream grows.
+TEST(VolumetricInstance, ASaveWithAFailedWriteIsReportedNotReturned) {
+  Host host;
+  static const LWVParmFuncs *real = nullptr;
+  static LWVParmFuncs wrapped;
+  real = host.services().lookupAs<const LWVParmFuncs>(LWVPARMFUNCS_GLOBAL);
+  ASSERT_NE(real, nullptr);
+  wrapped = *real;
+  wrapped.save = [](LWVParmID parm, const LWSaveState *state) -> LWError {
+    static const std::string filler(1 << 16, 'x');
+    {
+      test::AllocationFailure noMemory;
+      state->writeStr(state, filler.c_str());
+    }
+    return real->save(parm, state);
+  };
+  host.services().add(LWVPARMFUNCS_GLOBAL, &wrapped);
+  auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
+  VolumetricInstance v(*module);
+  try {
+    std::string data = v.save();
+    ADD_FAILURE() << "incomplete data returned as saved:\n" << data.substr(0, 200);
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("failed while writing"), std::string::npos) << e.what();
+  }
 }
 
 TEST(VolumetricInstance, BadSettingsThrowNamingTheKey) {

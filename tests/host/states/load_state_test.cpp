@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "allocation_counter.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 
@@ -140,6 +141,52 @@ std::string nestedStream(IoEncoding e) {
   s->endBlk(s);
   s->writeI4(s, &nine, 1);
   return save.data();
+}
+
+// A write that fails inside the host (memory runs out as the stream grows) leaves data that
+// says it is incomplete, and later writes are dropped, so that what was written stays a
+// prefix of what was meant. Records the host did not make are never taken for its own.
+TEST(SaveState, AFailedWriteLeavesTheDataIncomplete) {
+  const std::string longText(1000, 'x');
+  const int32_t seven = 7;
+  for (IoEncoding e : kEncodings) {
+    SCOPED_TRACE(name(e));
+    SaveState save(e);
+    const LWSaveState *s = save.record();
+    s->writeI4(s, &seven, 1);
+    EXPECT_TRUE(save.complete());
+    {
+      test::AllocationFailure noMemory;
+      s->writeStr(s, longText.c_str());
+    }
+    EXPECT_FALSE(save.complete());
+    EXPECT_TRUE(SaveState::incomplete(s));
+    const std::string afterFailure = save.data();
+    s->writeI4(s, &seven, 1);
+    s->beginBlk(s, &kOuter, 0);
+    EXPECT_EQ(save.data(), afterFailure);
+  }
+  LWSaveState foreign{};
+  SaveState::markIncomplete(&foreign);
+  EXPECT_FALSE(SaveState::incomplete(&foreign));
+}
+
+// A find that fails inside the host is not taken for the end of the data: the state says
+// the reading is incomplete, and reads after it find nothing.
+TEST(LoadState, AFailedFindLeavesTheReadingIncomplete) {
+  for (IoEncoding e : kEncodings) {
+    SCOPED_TRACE(name(e));
+    LoadState load(e, nestedStream(e));
+    const LWLoadState *l = load.record();
+    EXPECT_TRUE(load.complete());
+    {
+      test::AllocationFailure noMemory;  // entering a block records it
+      EXPECT_EQ(l->findBlk(l, kOuterList), 0u);
+    }
+    EXPECT_FALSE(load.complete());
+    EXPECT_TRUE(LoadState::incomplete(l));
+    EXPECT_EQ(l->findBlk(l, kOuterList), 0u);
+  }
 }
 
 TEST(LoadState, FindSkipsUnlistedBlocksAndFailsAtTheEndOfTheEnclosingBlock) {

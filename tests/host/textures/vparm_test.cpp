@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "host/host.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
@@ -268,6 +269,20 @@ TEST_F(VParmTest, UnreadableDataIsReportedAndChangesNothing) {
   vp->getVal(p, 0.0, nullptr, r);
   EXPECT_EQ(r[0], 0.2);
   EXPECT_EQ(vp->getState(p), 0);
+}
+
+// A save whose writes fail inside the host (memory runs out as the stream grows) reports an
+// error: the write primitives return nothing, so the parameter's save must.
+TEST_F(VParmTest, SaveWhoseWritesFailReportsAnError) {
+  LWVParmID p = colorParm();
+  SaveState save(IoEncoding::Text);
+  LWError error = nullptr;
+  {
+    test::AllocationFailure noMemory;
+    error = vp->save(p, save.record());
+  }
+  EXPECT_NE(error, nullptr);
+  EXPECT_FALSE(save.complete());
 }
 
 }  // namespace
