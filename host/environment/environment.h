@@ -21,20 +21,32 @@
 // For the renderer (all functions const; no allocation, no lock; any number of threads):
 //   radiance(d)          what a ray along d sees: bilinear between pixel centres;
 //   radiance(d, spread)  the average over a cone of full apex angle `spread` radians around
-//                        d (a ray's footprint: for a camera ray about the pixel's angular
-//                        size, wider for blurred reflections), from a box-filtered mip
-//                        pyramid, at a cost that does not grow with the spread;
+//                        d, from a box-filtered mip pyramid, at a cost that does not grow
+//                        with the spread. The spread is the ray's footprint: for a camera
+//                        ray the angular size of its pixel (the `frustum` the host hands the
+//                        module, 2·tan(fov/2)/width, at the centre of the frame), wider
+//                        for blurred reflections and refractions. Use it for rays that miss,
+//                        so that a distant, detailed sky is not noisy;
 //   sample(u1, u2)       a direction chosen by brightness, with its radiance (as
 //                        radiance(d)) and its density per steradian, for lighting a surface:
-//                        estimate ∫ L cos dw as the mean of L·cos/pdf over samples whose pdf
-//                        is above 0;
-//   pdf(d)               the density sample() gives d, for multiple importance sampling;
-//                        it is above 0 wherever radiance(d) is.
+//                        estimate ∫ L cos dw as the mean of L·cos/pdf over the samples
+//                        (skipping those of pdf 0, which only a black environment gives),
+//                        casting a shadow ray along each direction;
+//   pdf(d)               the density sample() gives d, for multiple importance sampling
+//                        with the surface's own sampling (weigh the two by their densities,
+//                        with the same radiance(d) for both). It is above 0 wherever
+//                        radiance(d) is, except in pixels fainter than about 1e-7 of the
+//                        light of their row, whose share rounds away;
 //   irradiance(n)        ∫ L max(0, n·w) dw over the sphere, computed from every pixel: a
 //                        reference, and the unoccluded light for a surface; per scene, not
 //                        per ray. "Backdrop" radiosity's cosine-weighted average is E / pi.
 // A direction need not be of unit length. A zero or non-finite direction sees black and has
 // density 0.
+//
+// Size: the pixels (12 bytes each) and about 11 bytes a pixel more for the pyramid, the
+// running sums and the distribution (a 4096 × 2048 panorama: about 190 MB; building one
+// takes as much again for a moment). A scene should hold one and share it, for example as
+// std::shared_ptr<const Environment>; copies copy everything.
 #pragma once
 
 #include <cmath>
@@ -87,7 +99,8 @@ class Environment {
 
   Vec3 radiance(Vec3 direction) const;
   Vec3 radiance(Vec3 direction, double spread) const;
-  // u1 and u2 in [0, 1) (others are clamped). Deterministic.
+  // u1 and u2 in [0, 1) (others are clamped): u1 chooses the height (the row, and where in
+  // it), u2 the heading; stratify both for less noise. Deterministic.
   EnvironmentSample sample(double u1, double u2) const;
   double pdf(Vec3 direction) const;
   Vec3 irradiance(Vec3 normal) const;

@@ -58,7 +58,8 @@ class PanoramaPyramid {
   Vec3 filtered(PanoramaPoint centre, double spread, int *texelsRead = nullptr) const;
 
   // Longest run of texels in one row that a filtered lookup adds up one by one; longer runs
-  // use the row's running sums.
+  // use the row's running sums. Rows keep running sums where a cone that chooses their
+  // level can span more than this (near the poles), so no lookup adds up many more.
   static constexpr int kDirectRun = 16;
 
  private:
