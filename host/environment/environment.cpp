@@ -1,0 +1,105 @@
+#include "host/environment/environment.h"
+
+#include <cmath>
+#include <utility>
+
+#include "host/environment/panorama_irradiance.h"
+
+namespace horizel::host {
+
+namespace {
+
+// Replaces every negative, NaN or infinite component with 0; returns how many pixels had one.
+size_t cleanPixels(std::vector<float> &rgb) {
+  size_t bad = 0;
+  for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+    bool any = false;
+    for (size_t c = 0; c < 3; ++c) {
+      float &v = rgb[i + c];
+      if (!(v >= 0) || std::isinf(v)) {
+        v = 0;
+        any = true;
+      }
+    }
+    if (any) ++bad;
+  }
+  return bad;
+}
+
+}  // namespace
+
+std::string environmentSettingsProblem(const EnvironmentSettings &settings) {
+  if (!std::isfinite(settings.intensity) || settings.intensity < 0)
+    return "the intensity must be a finite number of 0 or more";
+  if (!std::isfinite(settings.headingDegrees)) return "the rotation must be a finite number";
+  return {};
+}
+
+Environment::Environment(int width, int height, std::vector<float> rgb, double intensity,
+                         double headingDegrees)
+    : intensity_(intensity),
+      headingDegrees_(headingDegrees),
+      // Whole turns removed first, so that large headings lose no precision.
+      mapping_(radians(std::fmod(headingDegrees, 360.0))),
+      pyramid_(width, height, std::move(rgb)),
+      distribution_(width, height, pyramid_.pixels()) {}
+
+std::optional<Environment> Environment::fromPixels(int width, int height, std::vector<float> rgb,
+                                                   const EnvironmentSettings &settings,
+                                                   std::string *error, size_t *badPixels) {
+  auto fail = [&](std::string why) -> std::optional<Environment> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  if (std::string why = environmentSettingsProblem(settings); !why.empty()) return fail(why);
+  if (width < 1 || height < 1)
+    return fail("a panorama needs at least one pixel, not " + std::to_string(width) + "x" +
+                std::to_string(height));
+  const uint64_t values = uint64_t(width) * uint64_t(height) * 3;
+  if (rgb.size() != values)
+    return fail("a " + std::to_string(width) + "x" + std::to_string(height) + " panorama needs " +
+                std::to_string(values) + " values, not " + std::to_string(rgb.size()));
+  const size_t bad = cleanPixels(rgb);
+  if (badPixels) *badPixels = bad;
+  return Environment(width, height, std::move(rgb), settings.intensity, settings.headingDegrees);
+}
+
+Environment Environment::constant(Vec3 colour) {
+  std::vector<float> rgb{float(colour.x), float(colour.y), float(colour.z)};
+  cleanPixels(rgb);
+  return Environment(1, 1, std::move(rgb), 1.0, 0.0);
+}
+
+Vec3 Environment::radiance(Vec3 direction) const {
+  if (!usable(direction)) return {};
+  return pyramid_.bilinear(mapping_.coordinates(direction)) * intensity_;
+}
+
+Vec3 Environment::radiance(Vec3 direction, double spread) const {
+  if (!usable(direction)) return {};
+  return pyramid_.filtered(mapping_.coordinates(direction), spread) * intensity_;
+}
+
+EnvironmentSample Environment::sample(double u1, double u2) const {
+  EnvironmentSample s;
+  if (black()) {
+    s.direction = mapping_.directionFromCosine(0.5, 0);
+    return s;
+  }
+  const PanoramaSample p = distribution_.sample(u1, u2);
+  s.direction = mapping_.directionFromCosine(p.u, p.cosTheta);
+  s.radiance = radiance(s.direction);
+  s.pdf = p.pdf;
+  return s;
+}
+
+double Environment::pdf(Vec3 direction) const {
+  if (black() || !usable(direction)) return 0;
+  return distribution_.pdf(mapping_.coordinates(direction));
+}
+
+Vec3 Environment::irradiance(Vec3 normal) const {
+  return panoramaIrradiance(width(), height(), pyramid_.pixels(), mapping_, normal) * intensity_;
+}
+
+}  // namespace horizel::host

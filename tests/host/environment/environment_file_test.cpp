@@ -1,0 +1,249 @@
+// Panoramas read from files: the eight CC0 worlds Debian's blender-data ships, Radiance
+// .hdr through OpenImageIO, and files that cannot be used.
+#include "host/environment/environment_file.h"
+
+#include <OpenImageIO/imageio.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace horizel::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kWorlds = "/usr/share/blender/datafiles/studiolights/world/";
+
+// Sets an environment variable while it lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old, had_ = true;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      ::setenv(name_, old_.c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char *name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class EnvironmentFileTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("horizel_environment_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Writes float RGB pixels through OpenImageIO, in the format the name's extension says.
+  std::string write(const std::string &name, int w, int h, const std::vector<float> &rgb) {
+    const std::string file = (dir / name).string();
+    auto out = OIIO::ImageOutput::create(file);
+    EXPECT_TRUE(out) << file;
+    if (!out) return file;
+    OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::FLOAT);
+    EXPECT_TRUE(out->open(file, spec)) << out->geterror();
+    EXPECT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, rgb.data())) << out->geterror();
+    out->close();
+    return file;
+  }
+  std::string writeBytes(const std::string &name, const std::string &bytes) {
+    const std::string file = (dir / name).string();
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+};
+
+std::vector<float> ramp(int w, int h) {
+  std::vector<float> rgb(size_t(w) * size_t(h) * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = float(i % 97) / 8;
+  return rgb;
+}
+
+// Every world loads whole; the bad pixels the warning counts are those in the file (read
+// here through OpenImageIO), and the brightest pixel is seen where it lies.
+TEST_F(EnvironmentFileTest, BlenderWorlds) {
+  const char *names[] = {"city.exr",  "courtyard.exr", "forest.exr",  "interior.exr",
+                         "night.exr", "studio.exr",    "sunrise.exr", "sunset.exr"};
+  if (!fs::exists(kWorlds + "forest.exr")) GTEST_SKIP() << "blender-data is not installed";
+  for (const char *name : names) {
+    const std::string file = kWorlds + name;
+    auto in = OIIO::ImageInput::open(file);
+    ASSERT_TRUE(in) << file;
+    const int w = in->spec().width, h = in->spec().height, nc = in->spec().nchannels;
+    std::vector<float> raw(size_t(w) * size_t(h) * size_t(nc));
+    ASSERT_TRUE(in->read_image(0, 0, 0, nc, OIIO::TypeDesc::FLOAT, raw.data()));
+    size_t bad = 0, brightest = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+      bool any = false;
+      for (int c = 0; c < 3; ++c) any |= !(raw[i * nc + c] >= 0) || std::isinf(raw[i * nc + c]);
+      bad += any;
+      if (raw[i * nc] > raw[brightest * nc]) brightest = i;
+    }
+
+    const EnvironmentFileResult loaded = loadEnvironmentFile(file, {});
+    ASSERT_TRUE(loaded.environment) << loaded.error;
+    const Environment &env = *loaded.environment;
+    EXPECT_EQ(env.width(), 1024) << name;
+    EXPECT_EQ(env.height(), 512) << name;
+    if (bad == 0) {
+      EXPECT_TRUE(loaded.warnings.empty()) << name << ": " << loaded.warnings.front();
+    } else {
+      ASSERT_EQ(loaded.warnings.size(), 1u) << name;
+      EXPECT_EQ(loaded.warnings[0], "panorama \"" + file + "\": " + std::to_string(bad) +
+                                        " pixels are negative, not a number or infinite, and "
+                                        "taken as black");
+    }
+    const int bx = int(brightest % size_t(w)), by = int(brightest / size_t(w));
+    const Vec3 at = env.mapping().direction((bx + 0.5) / w, (by + 0.5) / h);
+    EXPECT_NEAR(env.radiance(at).x, raw[brightest * nc], 1e-4 * raw[brightest * nc]) << name;
+    if (std::string(name) == "forest.exr") {
+      EXPECT_GT(bad, 0u) << "forest.exr has a few negative pixels";
+      EXPECT_GT(raw[brightest * nc], 900) << "and a sun of about 1000";
+    }
+  }
+}
+
+// Radiance .hdr files are read by OpenImageIO's library; OpenEXR by the host's own reader.
+TEST_F(EnvironmentFileTest, RadianceHdrAndOpenExr) {
+  const int w = 16, h = 8;
+  std::vector<float> rgb = ramp(w, h);
+  for (const char *name : {"sky.hdr", "sky.exr"}) {
+    const std::string file = write(name, w, h, rgb);
+    const EnvironmentFileResult loaded = loadEnvironmentFile(file, {2.0, 90});
+    ASSERT_TRUE(loaded.environment) << loaded.error;
+    EXPECT_TRUE(loaded.warnings.empty());
+    const Environment &env = *loaded.environment;
+    ASSERT_EQ(env.width(), w);
+    ASSERT_EQ(env.height(), h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float *want = &rgb[(size_t(y) * w + x) * 3];
+        const Vec3 got = env.pixel(x, y);
+        // RGBE keeps 8 bits of mantissa under a shared exponent.
+        for (int c = 0; c < 3; ++c)
+          ASSERT_NEAR(got[c], want[c], 0.01 * 12) << name << " pixel " << x << ", " << y;
+      }
+    // Intensity 2, turned by 90 degrees: the picture's centre (between four pixels) now
+    // looks along +X.
+    const Vec3 centre = (env.pixel(w / 2 - 1, h / 2 - 1) + env.pixel(w / 2, h / 2 - 1) +
+                         env.pixel(w / 2 - 1, h / 2) + env.pixel(w / 2, h / 2)) /
+                        4;
+    EXPECT_NEAR(env.radiance({1, 0, 0}).x, 2 * centre.x, 1e-5) << name;
+    EXPECT_NEAR(env.radiance({5, 0, 0}).z, 2 * centre.z, 1e-5) << name;
+  }
+}
+
+TEST_F(EnvironmentFileTest, FilesThatCannotBeUsed) {
+  // A real EXR, cut in half.
+  const std::string whole = write("whole.exr", 64, 32, ramp(64, 32));
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    std::string what, file, reason;
+    EnvironmentSettings settings;
+  };
+  const std::vector<Case> cases = {
+      {"missing", (dir / "missing.exr").string(), "No such file or directory", {}},
+      {"a folder", dir.string(), "is a directory", {}},
+      {"truncated EXR", writeBytes("cut.exr", bytes.substr(0, bytes.size() / 2)), "", {}},
+      {"empty", writeBytes("empty.exr", ""), "", {}},
+      {"not a picture", writeBytes("notes.hdr", "#?RADIANCE\nthis is not a picture\n"), "", {}},
+      {"text", writeBytes("sky.txt", "just words\n"), "", {}},
+      {"bad intensity", whole, "the intensity must be a finite number of 0 or more", {-1, 0}},
+      {"bad rotation", whole, "the rotation must be a finite number", {1, std::nan("")}},
+  };
+  for (const Case &c : cases) {
+    const EnvironmentFileResult loaded = loadEnvironmentFile(c.file, c.settings);
+    EXPECT_FALSE(loaded.environment) << c.what;
+    const std::string prefix = "cannot read panorama \"" + c.file + "\": ";
+    EXPECT_EQ(loaded.error.substr(0, prefix.size()), prefix) << c.what << ": " << loaded.error;
+    EXPECT_GT(loaded.error.size(), prefix.size() + 3) << c.what << ": a reason";
+    EXPECT_NE(loaded.error.find(c.reason), std::string::npos) << c.what << ": " << loaded.error;
+    EXPECT_EQ(loaded.error.find('\n'), std::string::npos) << c.what << ": one line";
+  }
+  // A picture larger than the pixel limit is refused, as other images are.
+  {
+    ScopedVariable limit("HORIZEL_MAX_IMAGE_PIXELS", "2047");
+    const EnvironmentFileResult loaded = loadEnvironmentFile(whole, {});
+    EXPECT_FALSE(loaded.environment);
+    EXPECT_NE(loaded.error.find("limit of 2047"), std::string::npos) << loaded.error;
+  }
+  {
+    ScopedVariable limit("HORIZEL_MAX_IMAGE_PIXELS", "2048");
+    EXPECT_TRUE(loadEnvironmentFile(whole, {}).environment) << "64 x 32 is within 2048";
+  }
+}
+
+TEST_F(EnvironmentFileTest, Warnings) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> rgb = ramp(8, 4);
+  rgb[3] = -1;
+  rgb[10] = nan;
+  rgb[11] = -0.5f;
+  rgb[40] = inf;
+  struct Case {
+    std::string name;
+    int w, h;
+    std::vector<float> rgb;
+    std::vector<std::string> warnings;  // after `panorama "FILE"`
+  };
+  const std::vector<Case> cases = {
+      {"bad.exr",
+       8,
+       4,
+       rgb,
+       {": 3 pixels are negative, not a number or infinite, and taken as black"}},
+      {"one.exr",
+       1,
+       1,
+       {0.5f, 1, 2},
+       {" is a single pixel: it gives the same light from every direction"}},
+      {"one_bad.exr",
+       1,
+       1,
+       {0.5f, -1, 2},
+       {": 1 pixel is negative, not a number or infinite, and taken as black",
+        " is a single pixel: it gives the same light from every direction"}},
+      {"photo.exr",
+       30,
+       20,
+       ramp(30, 20),
+       {" is 30x20, not twice as wide as high: it is stretched over the sphere"}},
+      {"odd.exr", 9, 4, ramp(9, 4), {}},
+  };
+  for (const Case &c : cases) {
+    const std::string file = write(c.name, c.w, c.h, c.rgb);
+    const EnvironmentFileResult loaded = loadEnvironmentFile(file, {});
+    ASSERT_TRUE(loaded.environment) << c.name << ": " << loaded.error;
+    ASSERT_EQ(loaded.warnings.size(), c.warnings.size()) << c.name;
+    for (size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_EQ(loaded.warnings[i], "panorama \"" + file + "\"" + c.warnings[i]) << c.name;
+  }
+  // A single pixel is the same light from every direction.
+  const EnvironmentFileResult one = loadEnvironmentFile((dir / "one.exr").string(), {});
+  for (Vec3 d : {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0.3, -0.8, -0.2}})
+    EXPECT_NEAR(one.environment->radiance(d).z, 2, 1e-6);
+  EXPECT_NEAR(one.environment->irradiance({0, 0, 1}).y, kPi, 1e-6);
+}
+
+}  // namespace
+}  // namespace horizel::host
