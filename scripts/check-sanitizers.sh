@@ -13,7 +13,6 @@ source scripts/sanitizers/asan_build.sh
 builds=("$@")
 ((${#builds[@]})) || builds=(asan tsan)
 jobs="$(nproc)"
-suppressions="$PWD/scripts/sanitizers"
 
 # The tests that work on several threads at once: item parameter caches read while they are
 # refilled, the glossy generator, texture records shared by threads, the renderer and its
@@ -26,8 +25,7 @@ for build in "${builds[@]}"; do
   case "$build" in
     asan)
       asan_build
-      LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0" \
-        ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1200
+      ctest --test-dir build-asan --output-on-failure --parallel "$jobs" --timeout 1200
       ;;
     tsan)
       generator=()
@@ -42,7 +40,7 @@ for build in "${builds[@]}"; do
       # Only what the threaded tests run: the test programs, the program and the plug-in.
       cmake --build build-tsan --parallel "$jobs" --target module_tests host_tests e2e_tests \
         horizel horizel_plugin horizel_oiio
-      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp" \
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
         ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 1200 \
         -R "$threaded"
       ;;
