@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (Release with debug info).
-# Arguments name the targets to build (for example `horizel`); without any, builds everything.
-# Extra CMake settings can be passed in HORIZEL_CMAKE_ARGS.
+# Configures and builds into build/ with a preset of CMakePresets.json: `release` (the
+# default: optimised with debug information, link-time optimisation with GCC, benchmarks) or
+# `developer` (no link-time optimisation, no benchmarks: quicker builds while working),
+# chosen with HORIZEL_PRESET. Arguments name the targets to build (for example `horizel`);
+# without any, builds everything. Extra CMake settings can be passed in HORIZEL_CMAKE_ARGS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+preset="${HORIZEL_PRESET:-release}"
 # shellcheck disable=SC2086
-cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${HORIZEL_CMAKE_ARGS:-}
+cmake --preset "$preset" ${HORIZEL_CMAKE_ARGS:-}
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
-cmake --build build --parallel "$(nproc)" "${targets[@]}"
+cmake --build --preset "$preset" --parallel "$(nproc)" "${targets[@]}"

@@ -2,7 +2,7 @@
 # Installs everything Horizel needs to build, test and benchmark on Debian 12.
 set -euo pipefail
 exec "$(dirname "$0")/install-packages.sh" \
-  build-essential cmake ninja-build pkg-config clang-format \
+  build-essential cmake ninja-build pkg-config clang-format python3 \
   libembree-dev libopenimageio-dev openimageio-tools nlohmann-json3-dev libcli11-dev \
-  libtbb-dev libtinyobjloader-dev libgtest-dev libgmock-dev libbenchmark-dev \
+  libtinyobjloader-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libpng-dev libopenexr-dev

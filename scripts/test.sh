@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/install-farm-deps.sh
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --preset "${HORIZEL_PRESET:-release}" --parallel "$(nproc)"

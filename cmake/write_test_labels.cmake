@@ -1,0 +1,76 @@
+# Run after a GoogleTest program is built (see TestFileLabels.cmake):
+#
+#   cmake -D PROGRAM=... -D TESTS_FILE=... -D FILES=a|b -D LABELS=x|y -D OUTPUT=... -P this
+#
+# writes to OUTPUT one set_tests_properties(NAME PROPERTIES LABELS ...) for each test of the
+# program that is defined in one of FILES, NAME being the name gtest_discover_tests gave the
+# test in TESTS_FILE.
+cmake_minimum_required(VERSION 3.22)
+string(REPLACE "|" ";" files "${FILES}")
+string(REPLACE "|" ";" labels "${LABELS}")
+
+# The file each test is defined in, from the program's list of its tests.
+set(listing "${OUTPUT}.json")
+execute_process(COMMAND "${PROGRAM}" --gtest_list_tests "--gtest_output=json:${listing}"
+                RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors TIMEOUT 120)
+if(NOT status EQUAL 0 OR NOT EXISTS "${listing}")
+  message(FATAL_ERROR "${PROGRAM} could not list its tests (${status}): ${errors}")
+endif()
+file(READ "${listing}" json)
+file(REMOVE "${listing}")
+set(labelled "")
+foreach(file IN LISTS files)
+  set(count_${file} 0)
+endforeach()
+string(JSON suite_count LENGTH "${json}" testsuites)
+math(EXPR last_suite "${suite_count} - 1")
+foreach(s RANGE ${last_suite})
+  string(JSON suite GET "${json}" testsuites ${s})
+  string(JSON suite_name GET "${suite}" name)
+  string(JSON test_count LENGTH "${suite}" testsuite)
+  math(EXPR last_test "${test_count} - 1")
+  foreach(t RANGE ${last_test})
+    string(JSON test GET "${suite}" testsuite ${t})
+    string(JSON file GET "${test}" file)
+    if(file IN_LIST files)
+      string(JSON test_name GET "${test}" name)
+      list(APPEND labelled "${suite_name}.${test_name}")
+      math(EXPR count_${file} "${count_${file}} + 1")
+    endif()
+  endforeach()
+endforeach()
+foreach(file IN LISTS files)
+  if(count_${file} EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM}: no test is defined in ${file}, which is labelled ${labels}")
+  endif()
+endforeach()
+
+# The name ctest knows each test by: the tests file adds each test with the program's own
+# name for it in --gtest_filter=.
+set(program_names "")
+set(ctest_names "")
+function(add_test name)
+  foreach(argument IN LISTS ARGN)
+    if(argument MATCHES "^--gtest_filter=(.+)$")
+      set(program_names ${program_names} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+      set(ctest_names ${ctest_names} "${name}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+function(set_tests_properties)
+endfunction()
+if(NOT EXISTS "${TESTS_FILE}")
+  message(FATAL_ERROR "${TESTS_FILE}: no such file (gtest_discover_tests writes it)")
+endif()
+include("${TESTS_FILE}")
+
+set(content "# Written by write_test_labels.cmake after ${PROGRAM} was built.\n")
+foreach(test IN LISTS labelled)
+  list(FIND program_names "${test}" index)
+  if(index EQUAL -1)
+    message(FATAL_ERROR "${test}: not in ${TESTS_FILE}")
+  endif()
+  list(GET ctest_names ${index} name)
+  string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels}]==])\n")
+endforeach()
+file(WRITE "${OUTPUT}" "${content}")
