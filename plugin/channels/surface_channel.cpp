@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/host_services.h"
 #include "gradient/gradient_context.h"
-#include "module/host_services.h"
 
 namespace horizel {
 

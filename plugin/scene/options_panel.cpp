@@ -1,7 +1,5 @@
 #include "scene/options_panel.h"
 
-#include "module/c_guard.h"
-
 #include <cstring>
 
 namespace horizel {
@@ -115,9 +113,6 @@ const LWXPanelHint kPanelHints[] = {
 
 namespace {
 
-// The panel service found by the last activation.
-const LWXPanelFuncs *panelService = nullptr;
-
 SurfaceChannel *channelOf(PlaneInstance &p, uint32_t id) {
   switch (id) {
     case kCtlColor:
@@ -187,57 +182,24 @@ int *intField(PlaneInstance &p, uint32_t id) {
 
 }  // namespace
 
-void *getPanelValue(void *instance, uint32_t id) {
-  return guarded<void *>(nullptr, [&]() -> void * {
-    if (!instance) return nullptr;
-    auto &plane = *static_cast<PlaneInstance *>(instance);
-    if (double *d = doubleField(plane, id)) return d;
-    if (int *i = intField(plane, id)) return i;
-    if (id >= kCtlColor && id <= kCtlBump) {
-      SurfaceChannel *channel = channelOf(plane, id);
-      return channel ? channel->parameter() : nullptr;
-    }
-    return nullptr;
-  });
+void *panelValue(PlaneInstance &plane, uint32_t id) {
+  if (double *d = doubleField(plane, id)) return d;
+  if (int *i = intField(plane, id)) return i;
+  if (id >= kCtlColor && id <= kCtlBump) {
+    SurfaceChannel *channel = channelOf(plane, id);
+    return channel ? channel->parameter() : nullptr;
+  }
+  return nullptr;
 }
 
-int setPanelValue(void *instance, uint32_t id, void *value) {
-  return guarded<int>(0, [&]() -> int {
-    const bool known = (id >= kCtlAltitude && id <= kCtlEnhanceAA) ||
-                       (id >= kCtlShadowCatcher && id <= kCtlFadeEnd);
-    if (!known) return 0;
-    if (!instance || !value) return 1;
-    auto &plane = *static_cast<PlaneInstance *>(instance);
-    if (double *d = doubleField(plane, id)) std::memcpy(d, value, sizeof(double));
-    if (int *i = intField(plane, id)) std::memcpy(i, value, sizeof(int32_t));
-    return 1;
-  });
+bool isPanelControl(uint32_t id) {
+  return (id >= kCtlAltitude && id <= kCtlEnhanceAA) ||
+         (id >= kCtlShadowCatcher && id <= kCtlFadeEnd);
 }
 
-LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) {
-  if (!panels || !panels->create) return nullptr;
-  LWXPanelID panel = panels->create(LWXP_VIEW, kPanelControls);
-  if (!panel) return nullptr;
-  if (panels->hint) panels->hint(panel, 0, kPanelHints);
-  if (panels->describe) panels->describe(panel, kPanelData, &getPanelValue, &setPanelValue);
-  if (panels->viewInst) panels->viewInst(panel, plane);
-  if (panels->setData) panels->setData(panel, 0, plane);
-  return panel;
-}
-
-int activateInterface(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
-  return guarded<int>(AFUNC_BADLOCAL, [&]() -> int {
-    if (version != LWVOLUMETRIC_VERSION) return AFUNC_BADVERSION;
-    panelService =
-        global ? static_cast<const LWXPanelFuncs *>(global(LWXPANELFUNCS_GLOBAL, GFUSE_TRANSIENT))
-               : nullptr;
-    auto *ui = static_cast<LWInterface *>(local);
-    if (!ui) return AFUNC_OK;
-    ui->panel = buildOptionsPanel(panelService, static_cast<PlaneInstance *>(ui->inst));
-    ui->options = nullptr;
-    ui->command = nullptr;
-    return AFUNC_OK;
-  });
+void storePanelValue(PlaneInstance &plane, uint32_t id, const void *value) {
+  if (double *d = doubleField(plane, id)) std::memcpy(d, value, sizeof(double));
+  if (int *i = intField(plane, id)) std::memcpy(i, value, sizeof(int32_t));
 }
 
 }  // namespace horizel

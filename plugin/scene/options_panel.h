@@ -1,12 +1,12 @@
-// The options panel of a plane instance: activation of the interface server, the panel
-// description made with the host's "LWXPanel" service (controls, data descriptions, layout
-// hints) and the two callbacks through which the panel reads and writes the instance.
+// The options panel of a plane instance: the panel description made with the host's
+// "LWXPanel" service (controls, data descriptions, layout hints) and where each control's
+// value lives in the instance.
 #pragma once
 
 #include <cstdint>
 
 #include "lwsdk.h"
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
 
 namespace horizel {
 
@@ -50,20 +50,15 @@ extern const LWXPanelControl kPanelControls[24];
 extern const LWXPanelDataDesc kPanelData[24];
 extern const LWXPanelHint kPanelHints[];
 
-// Interface server activation. Answers AFUNC_BADVERSION for any version but 4, touching
-// nothing; otherwise looks up "LWXPanel", builds the panel of the record's instance (null
-// when the host offers no panel service or cannot create one), clears `options` and
-// `command` and answers AFUNC_OK.
-int activateInterface(int version, GlobalFunc *global, void *local, void *serverData);
+// Where the value of control `id` lives in `plane`: a double or a 32-bit integer setting, or
+// for a channel control the channel's LWVParmID; null for other IDs.
+void *panelValue(PlaneInstance &plane, uint32_t id);
 
-// The panel of `plane` made with `panels`, or null.
-LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane);
+// True for the IDs of the panel's controls.
+bool isPanelControl(uint32_t id);
 
-// The panel callbacks. `getPanelValue` gives the location of a setting (a double or a
-// 32-bit integer) or, for a channel control, the channel's LWVParmID; null for other IDs.
-// `setPanelValue` copies the value at `value` into the setting and answers 1 for the known
-// IDs (channel controls store nothing: the host edits the parameter itself), 0 otherwise.
-void *getPanelValue(void *instance, uint32_t id);
-int setPanelValue(void *instance, uint32_t id, void *value);
+// Copies the value at `value` into the setting of control `id`, as given (the limits belong
+// to the panel). Channel controls store nothing: the host edits the parameter itself.
+void storePanelValue(PlaneInstance &plane, uint32_t id, const void *value);
 
 }  // namespace horizel

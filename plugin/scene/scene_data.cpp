@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "channels/channel_block.h"
-#include "module/c_guard.h"
 
 namespace horizel {
 
@@ -169,27 +168,19 @@ void readParameterBlock(const LWLoadState *state, const ParameterBinding *table,
   state->endBlk(state);
 }
 
-LWError saveInstance(LWInstance instance, const LWSaveState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    if (!instance || !state) return nullptr;
-    const int32_t version = kSceneDataVersion;
-    state->writeI4(state, &version, 1);
-    ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
-    writeParameterBlock(state, table.data(), table.size());
-    return nullptr;
-  });
+void savePlane(PlaneInstance &plane, const LWSaveState *state) {
+  const int32_t version = kSceneDataVersion;
+  state->writeI4(state, &version, 1);
+  ParameterTable table = parameterTable(plane);
+  writeParameterBlock(state, table.data(), table.size());
 }
 
-LWError loadInstance(LWInstance instance, const LWLoadState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    if (!instance || !state) return nullptr;
-    int32_t version = 0;
-    if (state->readI4(state, &version, 1) != 1) version = 0;
-    if (version != kSceneDataVersion) return nullptr;
-    ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
-    readParameterBlock(state, table.data(), table.size());
-    return nullptr;
-  });
+void loadPlane(PlaneInstance &plane, const LWLoadState *state) {
+  int32_t version = 0;
+  if (state->readI4(state, &version, 1) != 1) version = 0;
+  if (version != kSceneDataVersion) return;
+  ParameterTable table = parameterTable(plane);
+  readParameterBlock(state, table.data(), table.size());
 }
 
 }  // namespace horizel

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "lwsdk.h"
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
 
 namespace horizel {
 
@@ -46,10 +46,11 @@ using ParameterTable = std::array<ParameterBinding, kParameterCount>;
 // reader that does not know them skips their records and reads everything else.
 ParameterTable parameterTable(PlaneInstance &plane);
 
-// The instance callbacks `save` and `load`. Both answer null (no error); `load` reads what
-// it recognises and leaves everything else as it was.
-LWError saveInstance(LWInstance instance, const LWSaveState *state);
-LWError loadInstance(LWInstance instance, const LWLoadState *state);
+// The stored form of a plane: the version, then its "PDLB" block. The loader reads nothing
+// more of a stream of another version; it reads what it recognises and leaves everything
+// else as it was.
+void savePlane(PlaneInstance &plane, const LWSaveState *state);
+void loadPlane(PlaneInstance &plane, const LWLoadState *state);
 
 // The table-driven writer and reader of the "PDLB" block.
 void writeParameterBlock(const LWSaveState *state, const ParameterBinding *table, size_t rows);

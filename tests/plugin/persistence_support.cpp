@@ -7,7 +7,7 @@
 
 #include "host/states/load_state.h"
 #include "host/textures/images.h"
-#include "scene/scene_data.h"
+#include "module/handler_callbacks.h"
 
 namespace horizel::test {
 

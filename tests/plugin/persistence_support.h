@@ -10,7 +10,7 @@
 
 #include "host/host.h"
 #include "host/states/save_state.h"
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
 #include "test_support.h"
 
 namespace horizel::test {

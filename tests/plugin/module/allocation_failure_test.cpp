@@ -5,7 +5,7 @@
 #include "host/host.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
-#include "module/plane_instance.h"
+#include "module/handler_callbacks.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -296,7 +296,7 @@ TEST(SceneData, AnOverstatedRecordCountStopsAtTheFirstMissingRecord) {
     realFind = counted.findBlk;
     counted.findBlk = countingFind;
     findCount = 0;
-    EXPECT_EQ(loadInstance(plane, &counted), nullptr);
+    loadPlane(*plane, &counted);
     EXPECT_EQ(plane->altitude, 2.0);
     EXPECT_EQ(plane->refl_blur_sample, 9);
     // "PDLB", the two records, and one find that meets the end of the block.

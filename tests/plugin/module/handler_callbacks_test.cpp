@@ -1,4 +1,4 @@
-#include "module/plane_instance.h"
+#include "module/handler_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include "cache/item_param_cache.h"
 #include "host/animation/vparm.h"
 #include "host/host.h"
+#include "plane/plane_instance.h"
+#include "render/frame_time.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -1,25 +1,13 @@
-#include "module/plane_instance.h"
+#include "plane/plane_lifecycle.h"
 
 #include <cstring>
 #include <new>
 
-#include "cache/item_param_cache.h"
-#include "gradient/gradient_context.h"
-#include "module/c_guard.h"
-#include "render/lighting.h"
+#include "base/server_identity.h"
 
 namespace horizel {
 
-double currentTime = 0.0;
-
 namespace {
-
-// Planes alive; created and destroyed on the host's main thread only.
-int livePlanes = 0;
-
-PlaneInstance *asPlane(LWInstance instance) {
-  return static_cast<PlaneInstance *>(instance);
-}
 
 // Channel members in the order destroy and copy walk them.
 constexpr SurfaceChannel *PlaneInstance::*kChannelOrder[] = {
@@ -78,7 +66,9 @@ void setDefault(PlaneInstance *plane, const ChannelSpec &spec) {
   if (vp && vp->setVal) vp->setVal((plane->*spec.member)->parameter(), value);
 }
 
-PlaneInstance *create() {
+}  // namespace
+
+PlaneInstance *makePlane() {
   auto *plane = new (std::nothrow) PlaneInstance;
   if (!plane) return nullptr;
   // 1. The instance's channel group; every channel lives in it.
@@ -94,8 +84,7 @@ PlaneInstance *create() {
     if (ok) setDefault(plane, kBumpChannel);
   }
   if (!ok) {
-    destroyChannels(plane);
-    delete plane;
+    destroyPlane(plane);
     return nullptr;
   }
   plane->fog_flag = 1;
@@ -111,101 +100,44 @@ PlaneInstance *create() {
   return plane;
 }
 
-}  // namespace
-
-LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError * /*error*/) {
-  return guarded<LWInstance>(nullptr, [&]() -> LWInstance {
-    PlaneInstance *plane = create();
-    if (plane) ++livePlanes;
-    return plane;
-  });
+void destroyPlane(PlaneInstance *plane) {
+  if (!plane) return;
+  destroyChannels(plane);
+  delete plane;
 }
 
-void destroyInstance(LWInstance instance) {
-  guardedVoid([&] {
-    PlaneInstance *plane = asPlane(instance);
-    if (!plane) return;
-    destroyChannels(plane);
-    delete plane;
-    if (livePlanes > 0 && --livePlanes == 0) destroyGradientInputContext();
-  });
+void copyPlane(PlaneInstance &dst, const PlaneInstance &src) {
+  // 1. Channel contents, parameter onto parameter; each instance keeps its own channels.
+  const LWVParmFuncs *vp = channelServices.vparm;
+  for (auto member : kChannelOrder) {
+    SurfaceChannel *d = dst.*member;
+    const SurfaceChannel *s = src.*member;
+    if (d && s && vp && vp->copy) vp->copy(d->parameter(), s->parameter());
+  }
+  // 2. Every other field.
+  dst.altitude = src.altitude;
+  dst.cast_shadow = src.cast_shadow;
+  dst.fog_flag = src.fog_flag;
+  dst.fog_scale = src.fog_scale;
+  dst.refl_blur = src.refl_blur;
+  dst.tran_blur = src.tran_blur;
+  dst.refl_blur_sample = src.refl_blur_sample;
+  dst.tran_blur_sample = src.tran_blur_sample;
+  dst.enhance_aa = src.enhance_aa;
+  dst.shadow_catcher = src.shadow_catcher;
+  dst.fade_start = src.fade_start;
+  dst.fade_end = src.fade_end;
+  std::memcpy(dst.description, src.description, sizeof dst.description);
 }
 
-LWError copyInstance(LWInstance to, LWInstance from) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    PlaneInstance *dst = asPlane(to);
-    const PlaneInstance *src = asPlane(from);
-    if (!dst || !src || dst == src) return nullptr;
-    // 1. Channel contents, parameter onto parameter; each instance keeps its own channels.
-    const LWVParmFuncs *vp = channelServices.vparm;
-    for (auto member : kChannelOrder) {
-      SurfaceChannel *d = dst->*member;
-      const SurfaceChannel *s = src->*member;
-      if (d && s && vp && vp->copy) vp->copy(d->parameter(), s->parameter());
-    }
-    // 2. Every other field.
-    dst->altitude = src->altitude;
-    dst->cast_shadow = src->cast_shadow;
-    dst->fog_flag = src->fog_flag;
-    dst->fog_scale = src->fog_scale;
-    dst->refl_blur = src->refl_blur;
-    dst->tran_blur = src->tran_blur;
-    dst->refl_blur_sample = src->refl_blur_sample;
-    dst->tran_blur_sample = src->tran_blur_sample;
-    dst->enhance_aa = src->enhance_aa;
-    dst->shadow_catcher = src->shadow_catcher;
-    dst->fade_start = src->fade_start;
-    dst->fade_end = src->fade_end;
-    std::memcpy(dst->description, src->description, sizeof dst->description);
-    return nullptr;
-  });
+void advanceChannels(PlaneInstance &plane, double time, int frame) {
+  for (auto member : kRenderOrder)
+    if (SurfaceChannel *channel = plane.*member) channel->advanceTime(time, frame);
 }
 
-const char *describeInstance(LWInstance instance) {
-  return guarded<const char *>(kDescription, [&]() -> const char * {
-    PlaneInstance *plane = asPlane(instance);
-    if (!plane) return kDescription;
-    std::strcpy(plane->description, kDescription);
-    return plane->description;
-  });
-}
-
-const LWItemID *useItems(LWInstance /*instance*/) {
-  return nullptr;
-}
-
-void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
-
-LWError initRender(LWInstance /*instance*/, int /*mode*/) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    prepareProjectionImages();
-    return nullptr;
-  });
-}
-
-void cleanupRender(LWInstance instance) {
-  guardedVoid([&] {
-    PlaneInstance *plane = asPlane(instance);
-    if (!plane) return;
-    for (auto member : kRenderOrder)
-      if (SurfaceChannel *channel = plane->*member) channel->releaseRenderState();
-  });
-}
-
-LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    currentTime = time;
-    fillGlobalItemCache(time);
-    PlaneInstance *plane = asPlane(instance);
-    if (!plane) return nullptr;
-    for (auto member : kRenderOrder)
-      if (SurfaceChannel *channel = plane->*member) channel->advanceTime(time, frame);
-    return nullptr;
-  });
-}
-
-unsigned int handlerFlags(LWInstance /*instance*/) {
-  return kHandlerFlags;
+void releaseChannels(PlaneInstance &plane) {
+  for (auto member : kRenderOrder)
+    if (SurfaceChannel *channel = plane.*member) channel->releaseRenderState();
 }
 
 }  // namespace horizel

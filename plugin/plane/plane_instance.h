@@ -1,9 +1,8 @@
-// One volumetric instance: the settings of one ground plane and its eleven surface channels,
-// and the instance, item and render callbacks the handler record carries.
+// The record of one volumetric instance: the settings of one ground plane and its eleven
+// surface channels.
 #pragma once
 
 #include "channels/surface_channel.h"
-#include "lwsdk.h"
 
 namespace horizel {
 
@@ -34,25 +33,5 @@ struct PlaneInstance {
   double fade_end = 0.0;    // ... to this one; off unless the end lies beyond the start
   char description[132];    // text returned by descln
 };
-
-inline constexpr const char *kServerName = "Vethra_Horizel";
-inline constexpr const char *kDescription = "Vethra's Horizel version 0.35";
-inline constexpr unsigned kHandlerFlags = LWVOLF_SHADOWS | LWVOLF_REFLECTIONS | LWVOLF_REFRACTIONS;
-
-// The time last passed to newTime (0 before the first call); the time of every host query
-// made while evaluating. Written only between frames.
-extern double currentTime;
-
-// Handler callbacks. None lets an exception escape.
-LWInstance createInstance(void *priv, void *context, LWError *error);
-void destroyInstance(LWInstance instance);
-LWError copyInstance(LWInstance to, LWInstance from);
-const char *describeInstance(LWInstance instance);
-const LWItemID *useItems(LWInstance instance);
-void changeID(LWInstance instance, const LWItemID *idList);
-LWError initRender(LWInstance instance, int mode);
-void cleanupRender(LWInstance instance);
-LWError newTime(LWInstance instance, LWFrame frame, LWTime time);
-unsigned int handlerFlags(LWInstance instance);
 
 }  // namespace horizel
