@@ -16,10 +16,10 @@ const LWXPanelFuncs *panelService = nullptr;
 // The panel of `plane` made with `panels`, or null.
 LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) {
   if (!panels || !panels->create) return nullptr;
-  LWXPanelID panel = panels->create(LWXP_VIEW, kPanelControls);
+  LWXPanelID panel = panels->create(LWXP_VIEW, kPanelControls.data());
   if (!panel) return nullptr;
-  if (panels->hint) panels->hint(panel, 0, kPanelHints);
-  if (panels->describe) panels->describe(panel, kPanelData, &getPanelValue, &setPanelValue);
+  if (panels->hint) panels->hint(panel, 0, panelHints());
+  if (panels->describe) panels->describe(panel, kPanelData.data(), &getPanelValue, &setPanelValue);
   if (panels->viewInst) panels->viewInst(panel, plane);
   if (panels->setData) panels->setData(panel, 0, plane);
   return panel;

@@ -15,6 +15,10 @@
 namespace horizel {
 namespace {
 
+uint32_t id(const char *setting) {
+  return settingNamed(setting)->id;
+}
+
 using horizel::host::Host;
 using horizel::host::hostGlobal;
 
@@ -123,9 +127,9 @@ TEST(InterfaceActivation, BuildsThePanelAndClearsOptionsAndCommand) {
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->instance(), plane);
   EXPECT_EQ(panel->type(), LWXP_VIEW);
-  EXPECT_EQ(panel->controls().size(), 23u);
+  EXPECT_EQ(panel->controls().size(), kSettingCount);
   EXPECT_EQ(panel->title(), "Vethra's Horizel version 0.35 Options");
-  EXPECT_EQ(panel->enabler(kCtlFogScale), kCtlFogFlag);
+  EXPECT_EQ(panel->enabler(id("fog_scale")), id("fog_flag"));
   ASSERT_EQ(panel->pages().size(), 2u);
   EXPECT_EQ(panel->labelOf(panel->pages()[0]), "Basic");
   EXPECT_EQ(panel->labelOf(panel->pages()[1]), "Advanced");

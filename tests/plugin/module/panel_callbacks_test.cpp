@@ -3,47 +3,75 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "persistence_support.h"
-#include "scene/options_panel.h"
+#include "plane/setting_table.h"
 
 namespace horizel {
 namespace {
 
-TEST(PanelCallbacks, SetAndGetReachTheInstance) {
+TEST(PanelCallbacks, EveryPlainSettingIsReadAndWrittenThroughItsControl) {
   test::PlaneFixture fx;
   PlaneInstance *plane = fx.make();
-  const double half = 0.5;
-  const int32_t eight = 8;
-  EXPECT_EQ(setPanelValue(plane, kCtlFogScale, const_cast<double *>(&half)), 1);
-  EXPECT_EQ(plane->fog_scale, 0.5);
-  EXPECT_EQ(setPanelValue(plane, kCtlReflectionSamples, const_cast<int32_t *>(&eight)), 1);
-  EXPECT_EQ(plane->refl_blur_sample, 8);
-  const int32_t on = 1;
-  const double far = 250.0;
-  EXPECT_EQ(setPanelValue(plane, kCtlShadowCatcher, const_cast<int32_t *>(&on)), 1);
-  EXPECT_EQ(plane->shadow_catcher, 1);
-  EXPECT_EQ(setPanelValue(plane, kCtlFadeEnd, const_cast<double *>(&far)), 1);
-  EXPECT_EQ(plane->fade_end, 250.0);
-  // Values are stored as given: the limits belong to the panel.
-  const double negative = -2.0;
-  EXPECT_EQ(setPanelValue(plane, kCtlAltitude, const_cast<double *>(&negative)), 1);
-  EXPECT_EQ(plane->altitude, -2.0);
-  // Channel controls store nothing; unknown IDs change nothing and answer 0.
-  const test::PlainSettings before = test::plainOf(*plane);
-  EXPECT_EQ(setPanelValue(plane, kCtlSpecular, const_cast<double *>(&half)), 1);
-  for (uint32_t id : {0u, 0x8000u, 0x8015u, 0x8017u, 0x801Bu})
-    EXPECT_EQ(setPanelValue(plane, id, const_cast<double *>(&half)), 0) << id;
-  EXPECT_EQ(test::plainOf(*plane), before);
+  std::mt19937 rng(5);
+  for (const SettingRow &row : kSettings) {
+    if (row.isChannel()) continue;
+    void *at = getPanelValue(plane, row.id);
+    ASSERT_EQ(at, row.member.in(*plane)) << row.name;
+    const double value = test::otherValue(row, rng);
+    ASSERT_NE(value, test::plainValue(*plane, row)) << row.name;
+    const test::PlainSettings before = test::plainOf(*plane);
+    if (row.member.kind == SettingKind::Double) {
+      double given = value;
+      EXPECT_EQ(setPanelValue(plane, row.id, &given), 1) << row.name;
+    } else {
+      int32_t given = static_cast<int32_t>(value);
+      EXPECT_EQ(setPanelValue(plane, row.id, &given), 1) << row.name;
+    }
+    // That setting, and no other, took the value.
+    test::PlainSettings expected = before;
+    expected[row.name] = value;
+    EXPECT_EQ(test::plainOf(*plane), expected) << row.name;
+  }
+}
 
-  EXPECT_EQ(getPanelValue(plane, kCtlRefractionIndex), plane->eta->parameter());
-  EXPECT_EQ(getPanelValue(plane, kCtlColor), plane->color->parameter());
-  EXPECT_EQ(getPanelValue(plane, kCtlAltitude), &plane->altitude);
-  EXPECT_EQ(getPanelValue(plane, kCtlEnhanceAA), &plane->enhance_aa);
-  EXPECT_EQ(getPanelValue(plane, kCtlShadowCatcher), &plane->shadow_catcher);
-  EXPECT_EQ(getPanelValue(plane, kCtlFadeStart), &plane->fade_start);
-  EXPECT_EQ(getPanelValue(plane, kCtlFadeEnd), &plane->fade_end);
-  EXPECT_EQ(getPanelValue(plane, 0x8015), nullptr);
-  EXPECT_EQ(getPanelValue(plane, 0), nullptr);
+TEST(PanelCallbacks, ChannelControlsGiveTheirParameterAndStoreNothing) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  const test::PlainSettings before = test::plainOf(*plane);
+  double half = 0.5;
+  for (const SettingRow &row : kSettings) {
+    if (!row.isChannel()) continue;
+    EXPECT_EQ(getPanelValue(plane, row.id), (plane->*row.member.channel)->parameter()) << row.name;
+    EXPECT_EQ(setPanelValue(plane, row.id, &half), 1) << row.name;
+  }
+  EXPECT_EQ(test::plainOf(*plane), before);
+}
+
+TEST(PanelCallbacks, ValuesAreStoredAsGivenAndOtherIdsAreRefused) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  // The limits belong to the panel: a blur above its maximum is stored as it comes.
+  double tooMuch = 2.5;
+  EXPECT_EQ(setPanelValue(plane, settingNamed("refl_blur")->id, &tooMuch), 1);
+  EXPECT_EQ(plane->refl_blur, 2.5);
+  // Layout IDs, and IDs beside the controls', change nothing and give nothing.
+  uint32_t beyond = 0;
+  for (const SettingRow &row : kSettings) beyond = std::max(beyond, row.id + 1);
+  const test::PlainSettings before = test::plainOf(*plane);
+  double half = 0.5;
+  for (uint32_t id : {0u, 0x8000u, kBasicPage, kAdvancedPage, kTabControl, beyond}) {
+    EXPECT_EQ(setPanelValue(plane, id, &half), 0) << id;
+    EXPECT_EQ(getPanelValue(plane, id), nullptr) << id;
+  }
+  EXPECT_EQ(test::plainOf(*plane), before);
+  // Without an instance or a value, a known control still answers 1 and stores nothing.
+  EXPECT_EQ(setPanelValue(nullptr, settingNamed("altitude")->id, &half), 1);
+  EXPECT_EQ(setPanelValue(plane, settingNamed("altitude")->id, nullptr), 1);
+  EXPECT_EQ(getPanelValue(nullptr, settingNamed("altitude")->id), nullptr);
+  EXPECT_EQ(test::plainOf(*plane), before);
 }
 
 }  // namespace
