@@ -25,12 +25,17 @@ PlaneInstance *asPlane(LWInstance instance) {
 
 }  // namespace
 
-LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError * /*error*/) {
-  return guarded<LWInstance>(nullptr, [&]() -> LWInstance {
-    PlaneInstance *plane = makePlane();
-    if (plane) ++livePlanes;
-    return plane;
+LWInstance createInstance(void * /*priv*/, void * /*context*/, LWError *error) {
+  PlaneInstance *plane = nullptr;
+  const LWError failure = guarded(kErrorText, [&]() -> LWError {
+    plane = makePlane();
+    // A plane is refused only when memory runs out.
+    if (!plane) return kOutOfMemoryText;
+    ++livePlanes;
+    return nullptr;
   });
+  if (failure && error) *error = failure;
+  return failure ? nullptr : plane;
 }
 
 void destroyInstance(LWInstance instance) {
@@ -43,7 +48,7 @@ void destroyInstance(LWInstance instance) {
 }
 
 LWError copyInstance(LWInstance to, LWInstance from) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
+  return guarded(kErrorText, [&]() -> LWError {
     PlaneInstance *dst = asPlane(to);
     const PlaneInstance *src = asPlane(from);
     if (!dst || !src || dst == src) return nullptr;
@@ -53,7 +58,7 @@ LWError copyInstance(LWInstance to, LWInstance from) {
 }
 
 LWError saveInstance(LWInstance instance, const LWSaveState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
+  return guarded(kErrorText, [&]() -> LWError {
     if (!instance || !state) return nullptr;
     savePlane(*asPlane(instance), state);
     return nullptr;
@@ -61,7 +66,7 @@ LWError saveInstance(LWInstance instance, const LWSaveState *state) {
 }
 
 LWError loadInstance(LWInstance instance, const LWLoadState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
+  return guarded(kErrorText, [&]() -> LWError {
     if (!instance || !state) return nullptr;
     loadPlane(*asPlane(instance), state);
     return nullptr;
@@ -84,7 +89,7 @@ const LWItemID *useItems(LWInstance /*instance*/) {
 void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 
 LWError initRender(LWInstance /*instance*/, int /*mode*/) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
+  return guarded(kErrorText, [&]() -> LWError {
     prepareProjectionImages();
     return nullptr;
   });
@@ -97,7 +102,7 @@ void cleanupRender(LWInstance instance) {
 }
 
 LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
+  return guarded(kErrorText, [&]() -> LWError {
     currentTime = time;
     fillGlobalItemCache(time);
     if (PlaneInstance *plane = asPlane(instance)) advanceChannels(*plane, time, frame);

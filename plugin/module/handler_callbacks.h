@@ -1,6 +1,8 @@
 // The callbacks the handler record carries: the instance, item and render callbacks, the
 // per-ray evaluation and the flags. Each runs its body through the C guard; none lets an
-// exception escape.
+// exception escape. A callback that answers an error text (copy, save, load, init, newTime)
+// answers one when it fails part way, "out of memory" when memory ran out, and null only
+// when it did all it had to; create answers null and puts such a text in `*error`.
 #pragma once
 
 #include "lwsdk.h"
@@ -12,8 +14,8 @@ inline constexpr unsigned kHandlerFlags = LWVOLF_SHADOWS | LWVOLF_REFLECTIONS | 
 LWInstance createInstance(void *priv, void *context, LWError *error);
 void destroyInstance(LWInstance instance);
 LWError copyInstance(LWInstance to, LWInstance from);
-// Both answer null (no error); `load` reads what it recognises and leaves everything else
-// as it was.
+// Unless they fail, both answer null (no error), whatever the stream holds: `load` reads
+// what it recognises and leaves everything else as it was.
 LWError saveInstance(LWInstance instance, const LWSaveState *state);
 LWError loadInstance(LWInstance instance, const LWLoadState *state);
 const char *describeInstance(LWInstance instance);
