@@ -145,6 +145,7 @@ int recordSetVal(LWVParmID parm, const double *value) {
 }
 
 TEST_F(PlaneLifecycle, ChannelsAreMadeInOrderTheirValuesSetBeforeTheBumpChannelIsMade) {
+  lookupChannelServices();  // as the first channel made would
   const ChannelServices kept = channelServices;
   realVParm = kept.vparm;
   ASSERT_NE(realVParm, nullptr);
