@@ -26,9 +26,9 @@ void destroyChannels(PlaneInstance &plane) {
 }
 
 bool makeChannel(PlaneInstance &plane, const SettingRow &row, LWChanGroupID group) {
-  const ChannelSpec &spec = row.channel;
-  auto *channel = new (std::nothrow)
-      SurfaceChannel(spec.name, spec.valueType, spec.textureType, group, kServerName);
+  const ChannelParameter &parameter = row.channel;
+  auto *channel = new (std::nothrow) SurfaceChannel(parameter.name, parameter.valueType,
+                                                    parameter.textureType, group, kServerName);
   if (!channel) return false;
   // A host without variant parameters gets a plane all the same, its channels at zero.
   plane.*row.member.channel = channel;

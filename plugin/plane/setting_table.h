@@ -43,7 +43,7 @@ struct SettingMember {
 };
 
 // The host variant parameter behind a channel setting.
-struct ChannelSpec {
+struct ChannelParameter {
   const char *name = nullptr;  // the parameter's name; a colour channel adds a number to it
   int valueType = 0;           // LWVP_*
   int textureType = 0;         // LWVPTX_*
@@ -64,7 +64,7 @@ struct SettingRow {
   std::optional<int> max{};
   const char *enabledBy = nullptr;
   double initial = 0.0;
-  ChannelSpec channel{};
+  ChannelParameter channel{};
   int pass = 1;
 
   constexpr bool isChannel() const { return member.kind == SettingKind::Channel; }
