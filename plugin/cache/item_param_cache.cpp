@@ -6,7 +6,7 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "module/host_services.h"
+#include "base/host_services.h"
 
 namespace horizel {
 

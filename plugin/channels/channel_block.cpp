@@ -1,6 +1,6 @@
 #include "channels/channel_block.h"
 
-#include "module/host_services.h"
+#include "base/host_services.h"
 
 namespace horizel {
 

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/c_guard.h"
+#include "base/host_services.h"
 #include "gradient/gradient_context.h"
-#include "module/host_services.h"
 
 namespace horizel {
 
@@ -97,23 +98,25 @@ void SurfaceChannel::releaseRenderState() {
 
 int SurfaceChannel::handleParameterEvent(LWVParmID parameter, void *userData, int code,
                                          void *data) {
-  auto *channel = static_cast<SurfaceChannel *>(userData);
-  if (code == LWVPEVENT_AUTOSIZE) {
-    if (data) {
-      auto *box = static_cast<double *>(data);  // (min, max) for X, Y, Z
-      for (int axis = 0; axis < 3; ++axis) {
-        box[2 * axis] = -0.5;
-        box[2 * axis + 1] = 0.5;
+  guardedVoid([&] {
+    auto *channel = static_cast<SurfaceChannel *>(userData);
+    if (code == LWVPEVENT_AUTOSIZE) {
+      if (data) {
+        auto *box = static_cast<double *>(data);  // (min, max) for X, Y, Z
+        for (int axis = 0; axis < 3; ++axis) {
+          box[2 * axis] = -0.5;
+          box[2 * axis + 1] = 0.5;
+        }
+      }
+    } else if (code == LWVPEVENT_TEXTURE) {
+      const LWVParmFuncs *vp = channelServices.vparm;
+      const LWTextureFuncs *tf = channelServices.textures;
+      if (channel && channel->channelGroup_ && vp && vp->getTex && tf && tf->setEnvGroup) {
+        LWTextureID tex = vp->getTex(parameter);
+        if (tex) tf->setEnvGroup(tex, channel->channelGroup_);
       }
     }
-  } else if (code == LWVPEVENT_TEXTURE) {
-    const LWVParmFuncs *vp = channelServices.vparm;
-    const LWTextureFuncs *tf = channelServices.textures;
-    if (channel && channel->channelGroup_ && vp && vp->getTex && tf && tf->setEnvGroup) {
-      LWTextureID tex = vp->getTex(parameter);
-      if (tex) tf->setEnvGroup(tex, channel->channelGroup_);
-    }
-  }
+  });
   return 1;
 }
 

@@ -3,8 +3,8 @@
 // texture.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

@@ -1,7 +1,7 @@
 #include "gradient/gradient_context.h"
 
+#include "base/host_services.h"
 #include "gradient/gradient_inputs.h"
-#include "module/host_services.h"
 
 namespace horizel {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <new>
 
+#include "base/c_guard.h"
+#include "base/host_services.h"
+#include "base/vector3d.h"
 #include "gradient/occlusion.h"
-#include "module/c_guard.h"
-#include "module/host_services.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "render/vector3d.h"
+#include "base/vector3d.h"
 
 namespace horizel {
 

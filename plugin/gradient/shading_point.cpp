@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "module/host_services.h"
+#include "base/host_services.h"
 
 namespace horizel {
 

@@ -2,8 +2,8 @@
 // the host's envelopes, textures and gradient inputs can be evaluated there.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

@@ -1,12 +1,31 @@
 #include "module/activation.h"
 
-#include "module/c_guard.h"
-#include "module/host_services.h"
-#include "module/plane_instance.h"
-#include "render/evaluate.h"
-#include "scene/scene_data.h"
+#include "base/c_guard.h"
+#include "base/host_services.h"
+#include "module/handler_callbacks.h"
+#include "module/panel_callbacks.h"
+#include "scene/options_panel.h"
 
 namespace horizel {
+
+namespace {
+
+// The panel service found by the last interface activation.
+const LWXPanelFuncs *panelService = nullptr;
+
+// The panel of `plane` made with `panels`, or null.
+LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) {
+  if (!panels || !panels->create) return nullptr;
+  LWXPanelID panel = panels->create(LWXP_VIEW, kPanelControls.data());
+  if (!panel) return nullptr;
+  if (panels->hint) panels->hint(panel, 0, panelHints());
+  if (panels->describe) panels->describe(panel, kPanelData.data(), &getPanelValue, &setPanelValue);
+  if (panels->viewInst) panels->viewInst(panel, plane);
+  if (panels->setData) panels->setData(panel, 0, plane);
+  return panel;
+}
+
+}  // namespace
 
 int activateHandler(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
   return guarded<int>(AFUNC_BADGLOBAL, [&]() -> int {
@@ -30,6 +49,21 @@ int activateHandler(int version, GlobalFunc *global, void *local, void * /*serve
     handler->evaluate = evaluate;
     handler->flags = handlerFlags;
     if (global) lookupHostServices(global);
+    return AFUNC_OK;
+  });
+}
+
+int activateInterface(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
+  return guarded<int>(AFUNC_BADLOCAL, [&]() -> int {
+    if (version != LWVOLUMETRIC_VERSION) return AFUNC_BADVERSION;
+    panelService =
+        global ? static_cast<const LWXPanelFuncs *>(global(LWXPANELFUNCS_GLOBAL, GFUSE_TRANSIENT))
+               : nullptr;
+    auto *ui = static_cast<LWInterface *>(local);
+    if (!ui) return AFUNC_OK;
+    ui->panel = buildOptionsPanel(panelService, static_cast<PlaneInstance *>(ui->inst));
+    ui->options = nullptr;
+    ui->command = nullptr;
     return AFUNC_OK;
   });
 }

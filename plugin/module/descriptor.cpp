@@ -1,10 +1,9 @@
 // The module's front door: the exported descriptor and its server table.
+#include "base/c_guard.h"
+#include "base/server_identity.h"
 #include "gradient/gradient_context.h"
 #include "lwsdk.h"
 #include "module/activation.h"
-#include "module/c_guard.h"
-#include "module/plane_instance.h"
-#include "scene/options_panel.h"
 
 namespace horizel {
 namespace {

@@ -2,51 +2,24 @@
 
 #include <cmath>
 
+#include "base/host_services.h"
 #include "gradient/shading_point.h"
-#include "module/c_guard.h"
-#include "module/host_services.h"
-#include "module/plane_instance.h"
+#include "render/frame_time.h"
 #include "render/horizon_fade.h"
 #include "render/shading.h"
 #include "render/shadow_catcher.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 
 namespace {
 
-constexpr double kStride = 0.00001;
 constexpr double kMinTransparency = 0.001;
 constexpr double kMinCosine = 1e-16;
 constexpr double kPi = 3.14159265358979323846;
 
-// Where a ray meets the plane: the distance t along the ray, the sample's distance `dist`
-// and the length of the ray's direction as the host gave it.
-struct Crossing {
-  double t = 0, dist = 0, len = 0;
-};
+}  // namespace
 
-// 1-5. The miss tests, which run for every ray of the render: true when the ray meets the
-// plane in front of the far clip, with where in `at`. Kept apart from the shading, so that a
-// miss costs a few instructions and none of the shading's register saving.
-inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access, Crossing &at) {
-  // A ray going away from the plane, along it or from on it misses: no root or division for
-  // the half of all rays that leave it.
-  const double rise = plane.altitude - access.o[1];
-  const double dy = access.dir[1];
-  if (!((rise > 0 && dy > 0) || (rise < 0 && dy < 0))) return false;
-  at.len = length(Vector3d::from(access.dir));
-  // Only the direction's vertical part decides a miss; the rest waits for a hit.
-  const double Dy = at.len == 0.0 ? 0.0 : dy / at.len;
-  at.t = rise / Dy;
-  if (!(at.t > 0)) return false;
-  at.dist = access.nearClip < at.t ? at.t : access.nearClip;
-  return at.dist + kStride < access.farClip;
-}
-
-// The rest for a ray that meets the plane: shades the hit, adds its sample.
-[[gnu::noinline]] double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access,
-                                       const Crossing &at) {
+double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at) {
   const double t = at.t, dist = at.dist;
   const Vector3d O = Vector3d::from(access.o);
   // A ray that meets the plane rises or falls, so its direction has a length.
@@ -118,8 +91,6 @@ inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access,
   return 1.0;
 }
 
-}  // namespace
-
 double textureSpotSize(const PlaneInstance &plane, const LWVolumeAccess &access, const double *P,
                        double cosineVN) {
   const double len = length(Vector3d::from(access.o) - Vector3d::from(P));
@@ -162,16 +133,6 @@ double fogAmount(int type, double t, double minD, double maxD, double minA, doub
   else if (type == LWFOG_NONLINEAR2)
     a = std::sqrt(std::sin(a * kPi / 2));
   return minA + a * (maxA - minA);
-}
-
-double evaluate(LWInstance instance, LWVolumeAccess *access) {
-  return guarded<double>(1.0, [&]() -> double {
-    if (!instance || !access) return 1.0;
-    const auto &plane = *static_cast<const PlaneInstance *>(instance);
-    Crossing at;
-    if (!meetsPlane(plane, *access, at)) return 1.0;
-    return shadePlaneHit(plane, *access, at);
-  });
 }
 
 }  // namespace horizel

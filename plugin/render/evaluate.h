@@ -1,16 +1,52 @@
-// The per-ray callback: intersects the ray with the plane y = altitude and, on a hit inside
+// One ray against the plane: intersects it with the plane y = altitude and, on a hit inside
 // the clip range, hands the host one sample with the shaded colour, its opacity and fog.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
+#include "plane/plane_instance.h"
 
 namespace horizel {
 
-struct PlaneInstance;
+// The sample's stride along the ray; the far clip must lie beyond the hit by more than this.
+inline constexpr double kStride = 0.00001;
 
-// Always answers 1.0; adds at most one sample through the access record. Allocates nothing
-// and takes no lock besides the item cache's.
-double evaluate(LWInstance instance, LWVolumeAccess *access);
+// Where a ray meets the plane: the distance t along the ray, the sample's distance `dist`
+// and the length of the ray's direction as the host gave it.
+struct Crossing {
+  double t = 0, dist = 0, len = 0;
+};
+
+// 1-5. The miss tests, which run for every ray of the render: true when the ray meets the
+// plane in front of the far clip, with where in `at`. Kept apart from the shading, so that a
+// miss costs a few instructions and none of the shading's register saving.
+inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access, Crossing &at) {
+  // A ray going away from the plane, along it or from on it misses: no root or division for
+  // the half of all rays that leave it.
+  const double rise = plane.altitude - access.o[1];
+  const double dy = access.dir[1];
+  if (!((rise > 0 && dy > 0) || (rise < 0 && dy < 0))) return false;
+  at.len = length(Vector3d::from(access.dir));
+  // Only the direction's vertical part decides a miss; the rest waits for a hit.
+  const double Dy = at.len == 0.0 ? 0.0 : dy / at.len;
+  at.t = rise / Dy;
+  if (!(at.t > 0)) return false;
+  at.dist = access.nearClip < at.t ? at.t : access.nearClip;
+  return at.dist + kStride < access.farClip;
+}
+
+// The rest for a ray that meets the plane at `at`: shades the hit, adds its sample, answers
+// 1.0. Never inlined into the caller, whose misses then stay cheap.
+[[gnu::noinline]] double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access,
+                                       const Crossing &at);
+
+// The whole evaluation of one ray: always 1.0, at most one sample added through `access`.
+// Allocates nothing and takes no lock besides the item cache's.
+inline double evaluatePlaneRay(const PlaneInstance &plane, const LWVolumeAccess &access) {
+  Crossing at;
+  if (!meetsPlane(plane, access, at)) return 1.0;
+  return shadePlaneHit(plane, access, at);
+}
 
 // Texture footprint at the hit P of the ray (unit direction D, normal N facing the ray).
 double textureSpotSize(const PlaneInstance &plane, const LWVolumeAccess &access, const double *P,

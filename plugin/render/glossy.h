@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
 #include "render/evaluate.h"
 
 namespace horizel {

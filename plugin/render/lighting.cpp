@@ -4,9 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "base/host_services.h"
 #include "cache/item_param_cache.h"
-#include "module/host_services.h"
-#include "module/plane_instance.h"
+#include "render/frame_time.h"
 
 namespace horizel {
 

@@ -3,8 +3,8 @@
 // parameter cache, never from the host, on the per-ray path.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

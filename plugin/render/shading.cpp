@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "base/host_services.h"
 #include "channels/surface_channel.h"
-#include "module/host_services.h"
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
+#include "render/frame_time.h"
 #include "render/glossy.h"
 #include "render/lighting.h"
 

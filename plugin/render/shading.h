@@ -2,8 +2,8 @@
 // ambient or radiosity light, caustics, reflection and refraction.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

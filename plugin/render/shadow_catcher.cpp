@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "module/host_services.h"
-#include "module/plane_instance.h"
+#include "base/host_services.h"
+#include "plane/plane_instance.h"
+#include "render/frame_time.h"
 #include "render/lighting.h"
 
 namespace horizel {

@@ -2,9 +2,9 @@
 // reflects, so that rendered objects can stand on a photograph of the ground.
 #pragma once
 
+#include "base/vector3d.h"
 #include "lwsdk.h"
 #include "render/shading.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 

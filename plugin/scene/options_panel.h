@@ -1,69 +1,60 @@
-// The options panel of a plane instance: activation of the interface server, the panel
-// description made with the host's "LWXPanel" service (controls, data descriptions, layout
-// hints) and the two callbacks through which the panel reads and writes the instance.
+// The options panel of a plane instance: the panel description made with the host's
+// "LWXPanel" service (controls, data descriptions, layout hints) and where each control's
+// value lives in the instance. All of it comes from the setting table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "lwsdk.h"
-#include "module/plane_instance.h"
+#include "plane/setting_table.h"
 
 namespace horizel {
 
-// Control IDs. The channel controls are bound to the channels' variant parameters.
-enum PanelControlId : uint32_t {
-  kCtlAltitude = 0x8001,
-  kCtlCastShadow = 0x8002,
-  kCtlFogFlag = 0x8003,
-  kCtlFogScale = 0x8004,
-  kCtlColor = 0x8005,
-  kCtlDiffuse = 0x8006,
-  kCtlSpecular = 0x8007,
-  kCtlGlossiness = 0x8008,
-  kCtlLuminosity = 0x8009,
-  kCtlReflection = 0x800A,
-  kCtlTransparency = 0x800B,
-  kCtlColorHighlights = 0x800C,
-  kCtlColorFilter = 0x800D,
-  kCtlRefractionIndex = 0x800E,
-  kCtlBump = 0x800F,
-  kCtlReflectionBlur = 0x8010,
-  kCtlRefractionBlur = 0x8011,
-  kCtlReflectionSamples = 0x8012,
-  kCtlRefractionSamples = 0x8013,
-  kCtlEnhanceAA = 0x8014,
-  // Compositing controls, numbered after the layout IDs that follow the first twenty.
-  kCtlShadowCatcher = 0x8018,
-  kCtlFadeStart = 0x8019,
-  kCtlFadeEnd = 0x801A,
-};
-// Layout IDs: the two tab pages and the tab control.
-inline constexpr uint32_t kBasicPage = 0x8015;
-inline constexpr uint32_t kAdvancedPage = 0x8016;
-inline constexpr uint32_t kTabControl = 0x8017;
-
 inline constexpr const char *kPanelTitle = "Vethra's Horizel version 0.35 Options";
 
-// The three static lists handed to the panel service. The control and data lists end with
-// an all-zero entry, the hint list with LWXPH_END.
-extern const LWXPanelControl kPanelControls[24];
-extern const LWXPanelDataDesc kPanelData[24];
-extern const LWXPanelHint kPanelHints[];
+namespace panel_lists {
 
-// Interface server activation. Answers AFUNC_BADVERSION for any version but 4, touching
-// nothing; otherwise looks up "LWXPanel", builds the panel of the record's instance (null
-// when the host offers no panel service or cannot create one), clears `options` and
-// `command` and answers AFUNC_OK.
-int activateInterface(int version, GlobalFunc *global, void *local, void *serverData);
+constexpr std::array<LWXPanelControl, kSettingCount + 1> controls() {
+  std::array<LWXPanelControl, kSettingCount + 1> list{};  // ends with an all-zero entry
+  for (size_t n = 0; n < kSettingCount; ++n) {
+    const SettingRow &row = kSettings[kPanelOrder[n]];
+    list[n] = {row.id, row.label, row.control};
+  }
+  return list;
+}
 
-// The panel of `plane` made with `panels`, or null.
-LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane);
+constexpr std::array<LWXPanelDataDesc, kSettingCount + 1> data() {
+  std::array<LWXPanelDataDesc, kSettingCount + 1> list{};  // ends with an all-zero entry
+  for (size_t n = 0; n < kSettingCount; ++n) {
+    const SettingRow &row = kSettings[kPanelOrder[n]];
+    list[n] = {row.id, row.name, row.data};
+  }
+  return list;
+}
 
-// The panel callbacks. `getPanelValue` gives the location of a setting (a double or a
-// 32-bit integer) or, for a channel control, the channel's LWVParmID; null for other IDs.
-// `setPanelValue` copies the value at `value` into the setting and answers 1 for the known
-// IDs (channel controls store nothing: the host edits the parameter itself), 0 otherwise.
-void *getPanelValue(void *instance, uint32_t id);
-int setPanelValue(void *instance, uint32_t id, void *value);
+}  // namespace panel_lists
+
+// The controls and the data descriptions, one entry per setting in the panel's order, each
+// list ended by an all-zero entry.
+inline constexpr std::array<LWXPanelControl, kSettingCount + 1> kPanelControls =
+    panel_lists::controls();
+inline constexpr std::array<LWXPanelDataDesc, kSettingCount + 1> kPanelData = panel_lists::data();
+
+// The layout hints, ended by LWXPH_END: the title; every group with its members in the
+// table's order; the pages with their groups, their labels and the tab control; the limits
+// in the table's order; then, for each check box that enables controls, those controls.
+const LWXPanelHint *panelHints();
+
+// Where the value of control `id` lives in `plane`: a double or a 32-bit integer setting, or
+// for a channel control the channel's LWVParmID; null for other IDs.
+void *panelValue(PlaneInstance &plane, uint32_t id);
+
+// True for the IDs of the panel's controls.
+bool isPanelControl(uint32_t id);
+
+// Copies the value at `value` into the setting of control `id`, as given (the limits belong
+// to the panel). Channel controls store nothing: the host edits the parameter itself.
+void storePanelValue(PlaneInstance &plane, uint32_t id, const void *value);
 
 }  // namespace horizel

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "channels/channel_block.h"
-#include "module/c_guard.h"
 
 namespace horizel {
 
@@ -62,6 +61,18 @@ void readValue(const LWLoadState *state, const ParameterBinding &row) {
   }
 }
 
+uint32_t tagOf(SettingKind kind) {
+  switch (kind) {
+    case SettingKind::Double:
+      return kTagDouble;
+    case SettingKind::Integer:
+      return kTagInteger;
+    case SettingKind::Channel:
+      return kTagChannel;
+  }
+  return 0;
+}
+
 const ParameterBinding *matchingRow(const ParameterBinding *table, size_t rows, const char *key,
                                     uint32_t tag) {
   for (size_t i = 0; i < rows; ++i)
@@ -76,32 +87,13 @@ bool ParameterBinding::present() const {
   return tag != kTagChannel || channelsOf(*this)[0] != nullptr;
 }
 
-ParameterTable parameterTable(PlaneInstance &p) {
-  return {{
-      {"altitude", kTagDouble, &p.altitude, 1},
-      {"cast_shadow", kTagInteger, &p.cast_shadow, 1},
-      {"fog_flag", kTagInteger, &p.fog_flag, 1},
-      {"fog_scale", kTagDouble, &p.fog_scale, 1},
-      {"refl_blur", kTagDouble, &p.refl_blur, 1},
-      {"refl_blur_sample", kTagInteger, &p.refl_blur_sample, 1},
-      {"tran_blur", kTagDouble, &p.tran_blur, 1},
-      {"tran_blur_sample", kTagInteger, &p.tran_blur_sample, 1},
-      {"enhance_aa", kTagInteger, &p.enhance_aa, 1},
-      {"color", kTagChannel, &p.color, 1},
-      {"Kd", kTagChannel, &p.Kd, 1},
-      {"Ks", kTagChannel, &p.Ks, 1},
-      {"gloss", kTagChannel, &p.gloss, 1},
-      {"Kl", kTagChannel, &p.Kl, 1},
-      {"Kr", kTagChannel, &p.Kr, 1},
-      {"Kt", kTagChannel, &p.Kt, 1},
-      {"c_spec", kTagChannel, &p.c_spec, 1},
-      {"c_tran", kTagChannel, &p.c_tran, 1},
-      {"eta", kTagChannel, &p.eta, 1},
-      {"bump", kTagChannel, &p.bump, 1},
-      {"shadow_catcher", kTagInteger, &p.shadow_catcher, 1},
-      {"fade_start", kTagDouble, &p.fade_start, 1},
-      {"fade_end", kTagDouble, &p.fade_end, 1},
-  }};
+ParameterTable parameterTable(PlaneInstance &plane) {
+  ParameterTable table{};
+  for (size_t n = 0; n < kSettingCount; ++n) {
+    const SettingRow &row = kSettings[kRecordOrder[n]];
+    table[n] = {row.name, tagOf(row.member.kind), row.member.in(plane), 1};
+  }
+  return table;
 }
 
 void writeDoubles(const LWSaveState *state, const double *values, int count) {
@@ -169,27 +161,19 @@ void readParameterBlock(const LWLoadState *state, const ParameterBinding *table,
   state->endBlk(state);
 }
 
-LWError saveInstance(LWInstance instance, const LWSaveState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    if (!instance || !state) return nullptr;
-    const int32_t version = kSceneDataVersion;
-    state->writeI4(state, &version, 1);
-    ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
-    writeParameterBlock(state, table.data(), table.size());
-    return nullptr;
-  });
+void savePlane(PlaneInstance &plane, const LWSaveState *state) {
+  const int32_t version = kSceneDataVersion;
+  state->writeI4(state, &version, 1);
+  ParameterTable table = parameterTable(plane);
+  writeParameterBlock(state, table.data(), table.size());
 }
 
-LWError loadInstance(LWInstance instance, const LWLoadState *state) {
-  return guarded<LWError>(nullptr, [&]() -> LWError {
-    if (!instance || !state) return nullptr;
-    int32_t version = 0;
-    if (state->readI4(state, &version, 1) != 1) version = 0;
-    if (version != kSceneDataVersion) return nullptr;
-    ParameterTable table = parameterTable(*static_cast<PlaneInstance *>(instance));
-    readParameterBlock(state, table.data(), table.size());
-    return nullptr;
-  });
+void loadPlane(PlaneInstance &plane, const LWLoadState *state) {
+  int32_t version = 0;
+  if (state->readI4(state, &version, 1) != 1) version = 0;
+  if (version != kSceneDataVersion) return;
+  ParameterTable table = parameterTable(plane);
+  readParameterBlock(state, table.data(), table.size());
 }
 
 }  // namespace horizel

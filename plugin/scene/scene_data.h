@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "lwsdk.h"
-#include "module/plane_instance.h"
+#include "plane/setting_table.h"
 
 namespace horizel {
 
@@ -38,18 +38,19 @@ struct ParameterBinding {
   bool present() const;
 };
 
-inline constexpr size_t kParameterCount = 23;
-using ParameterTable = std::array<ParameterBinding, kParameterCount>;
+using ParameterTable = std::array<ParameterBinding, kSettingCount>;
 
-// The table of `plane`, in stored order: nine plain settings, the eleven channels, then the
-// shadow catcher and the horizon fade. Those three come last and the version stays, so a
-// reader that does not know them skips their records and reads everything else.
+// The table of `plane`: a row per setting, keyed by the setting's name, in the order of
+// their records (the setting table's `.record`). A setting added later takes the next place
+// and the version stays, so a reader that does not know it skips its record and reads
+// everything else.
 ParameterTable parameterTable(PlaneInstance &plane);
 
-// The instance callbacks `save` and `load`. Both answer null (no error); `load` reads what
-// it recognises and leaves everything else as it was.
-LWError saveInstance(LWInstance instance, const LWSaveState *state);
-LWError loadInstance(LWInstance instance, const LWLoadState *state);
+// The stored form of a plane: the version, then its "PDLB" block. The loader reads nothing
+// more of a stream of another version; it reads what it recognises and leaves everything
+// else as it was.
+void savePlane(PlaneInstance &plane, const LWSaveState *state);
+void loadPlane(PlaneInstance &plane, const LWLoadState *state);
 
 // The table-driven writer and reader of the "PDLB" block.
 void writeParameterBlock(const LWSaveState *state, const ParameterBinding *table, size_t rows);

@@ -7,33 +7,65 @@
 
 #include "host/states/load_state.h"
 #include "host/textures/images.h"
-#include "scene/scene_data.h"
+#include "module/handler_callbacks.h"
 
 namespace horizel::test {
 
+double &PlainSettings::operator[](std::string_view name) {
+  const SettingRow *row = settingNamed(name);
+  EXPECT_TRUE(row && !row->isChannel()) << name;
+  return values[row ? row - kSettings : 0];
+}
+
+std::ostream &operator<<(std::ostream &out, const PlainSettings &s) {
+  for (size_t i = 0; i < kSettingCount; ++i)
+    if (!kSettings[i].isChannel()) out << kSettings[i].name << "=" << s.values[i] << " ";
+  return out;
+}
+
+double plainValue(const PlaneInstance &p, const SettingRow &row) {
+  if (row.member.kind == SettingKind::Double) return p.*row.member.real;
+  if (row.member.kind == SettingKind::Integer) return p.*row.member.integer;
+  ADD_FAILURE() << row.name << " is a channel";
+  return 0;
+}
+
+void setPlainValue(PlaneInstance &p, const SettingRow &row, double value) {
+  if (row.member.kind == SettingKind::Double) p.*row.member.real = value;
+  if (row.member.kind == SettingKind::Integer) p.*row.member.integer = static_cast<int>(value);
+}
+
 PlainSettings plainOf(const PlaneInstance &p) {
-  return {p.altitude,    p.fog_scale,      p.refl_blur,        p.tran_blur,
-          p.cast_shadow, p.fog_flag,       p.refl_blur_sample, p.tran_blur_sample,
-          p.enhance_aa,  p.shadow_catcher, p.fade_start,       p.fade_end};
+  PlainSettings s;
+  for (size_t i = 0; i < kSettingCount; ++i)
+    if (!kSettings[i].isChannel()) s.values[i] = plainValue(p, kSettings[i]);
+  return s;
 }
 
-void setPlain(PlaneInstance &p, const PlainSettings &s) {
-  p.altitude = s.altitude;
-  p.fog_scale = s.fog_scale;
-  p.refl_blur = s.refl_blur;
-  p.tran_blur = s.tran_blur;
-  p.cast_shadow = s.cast_shadow;
-  p.fog_flag = s.fog_flag;
-  p.refl_blur_sample = s.refl_blur_sample;
-  p.tran_blur_sample = s.tran_blur_sample;
-  p.enhance_aa = s.enhance_aa;
-  p.shadow_catcher = s.shadow_catcher;
-  p.fade_start = s.fade_start;
-  p.fade_end = s.fade_end;
+double otherValue(const SettingRow &row, std::mt19937 &rng) {
+  std::uniform_real_distribution<double> unit(0.05, 0.95);
+  if (row.member.kind == SettingKind::Integer) {
+    if (std::string_view(row.control) == "iBoolean") return row.initial == 0 ? 1 : 0;
+    return row.initial + 1 + static_cast<int>(rng() % 12);
+  }
+  const double low = row.min ? *row.min : row.initial - 10;
+  const double high = row.max ? *row.max : row.initial + 10;
+  double value = low + (high - low) * unit(rng);
+  if (value == row.initial) value = (value + high) / 2;
+  return value;
 }
 
-std::array<SurfaceChannel *, 11> channelsOf(PlaneInstance &p) {
-  return {p.color, p.Kd, p.Ks, p.gloss, p.Kl, p.Kr, p.Kt, p.c_spec, p.c_tran, p.eta, p.bump};
+std::vector<const SettingRow *> channelRows() {
+  std::vector<const SettingRow *> rows;
+  for (uint8_t index : kRecordOrder)
+    if (kSettings[index].isChannel()) rows.push_back(&kSettings[index]);
+  return rows;
+}
+
+std::vector<SurfaceChannel *> channelsOf(PlaneInstance &p) {
+  std::vector<SurfaceChannel *> channels;
+  for (const SettingRow *row : channelRows()) channels.push_back(p.*row->member.channel);
+  return channels;
 }
 
 namespace {
@@ -124,8 +156,8 @@ void PlaneFixture::randomize(PlaneInstance &p, unsigned seed,
                              const std::vector<LWImageID> &images) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  setPlain(p, {unit(rng) * 20 - 10, unit(rng) * 2, unit(rng), unit(rng), int(rng() % 2),
-               int(rng() % 2), int(rng() % 16), int(rng() % 16), int(rng() % 2)});
+  for (const SettingRow &row : kSettings)
+    if (!row.isChannel()) setPlainValue(p, row, otherValue(row, rng));
   for (SurfaceChannel *channel : channelsOf(p)) {
     LWVParmID parm = channel->parameter();
     const double value[3] = {unit(rng), unit(rng), unit(rng)};
@@ -152,10 +184,6 @@ void PlaneFixture::randomize(PlaneInstance &p, unsigned seed,
       }
     }
   }
-  // Drawn last, so that the settings drawn before stay what they were for each seed.
-  p.shadow_catcher = int(rng() % 2);
-  p.fade_start = unit(rng) * 50;
-  p.fade_end = p.fade_start + unit(rng) * 100;
 }
 
 std::string saveInstanceTo(PlaneInstance *p, host::IoEncoding encoding) {

@@ -5,29 +5,41 @@
 
 #include <array>
 #include <memory>
+#include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
 #include "host/states/save_state.h"
-#include "module/plane_instance.h"
+#include "plane/setting_table.h"
 #include "test_support.h"
 
 namespace horizel::test {
 
-// The twelve plain settings, comparable as a whole.
+// Every plain (not channel) setting of a plane, by row of the setting table, comparable as a
+// whole; a channel's entry stays 0.
 struct PlainSettings {
-  double altitude, fog_scale, refl_blur, tran_blur;
-  int cast_shadow, fog_flag, refl_blur_sample, tran_blur_sample, enhance_aa;
-  int shadow_catcher;
-  double fade_start, fade_end;
+  std::array<double, kSettingCount> values{};
+  double &operator[](std::string_view name);
   bool operator==(const PlainSettings &) const = default;
 };
+std::ostream &operator<<(std::ostream &out, const PlainSettings &s);
 PlainSettings plainOf(const PlaneInstance &p);
-void setPlain(PlaneInstance &p, const PlainSettings &s);
 
-// The channels of an instance in table order (color, Kd, ..., bump).
-std::array<SurfaceChannel *, 11> channelsOf(PlaneInstance &p);
+// One plain setting's value as a double, and setting it.
+double plainValue(const PlaneInstance &p, const SettingRow &row);
+void setPlainValue(PlaneInstance &p, const SettingRow &row, double value);
+
+// A value of a plain setting other than a new plane's, within the panel's limits: a check
+// box turned over, a count or a number moved away from its initial value.
+double otherValue(const SettingRow &row, std::mt19937 &rng);
+
+// The rows of the channels, in the order of the records (color, Kd, ..., bump), and the
+// channels of an instance in that order.
+std::vector<const SettingRow *> channelRows();
+std::vector<SurfaceChannel *> channelsOf(PlaneInstance &p);
 
 // What a channel holds as far as persistence goes: state bits, values at a few times,
 // per layer its image and its opacity envelope at those times.
@@ -54,8 +66,9 @@ class PlaneFixture {
   const LWTextureFuncs &textures() const;
   const LWChannelInfo &channelInfo() const;
 
-  // Random plain settings and channel values; some channels enveloped, some textured with
-  // layers whose opacity is animated and some of which use one of `images`.
+  // Every plain setting at another value than a new plane's, and random channel values; some
+  // channels enveloped, some textured with layers whose opacity is animated and some of
+  // which use one of `images`.
   void randomize(PlaneInstance &p, unsigned seed, const std::vector<LWImageID> &images);
   // Adds `layers` checker layers to a channel's texture (texturing it first).
   LWTextureID texture(SurfaceChannel &channel, int layers);

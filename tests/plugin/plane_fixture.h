@@ -7,10 +7,10 @@
 
 #include <vector>
 
+#include "base/vector3d.h"
 #include "host/host.h"
 #include "host/services/scene/scene_info_service.h"
-#include "module/plane_instance.h"
-#include "render/vector3d.h"
+#include "plane/plane_instance.h"
 #include "test_support.h"
 
 namespace horizel::test {

@@ -22,6 +22,7 @@ void *recordingGlobal(const char *serviceName, int useMode) {
 
 #include "cache/item_param_cache.h"
 #include "plane_fixture.h"
+#include "render/frame_time.h"
 
 namespace horizel::test {
 void PlaneFixture::fillGlobalItemCacheNow() {

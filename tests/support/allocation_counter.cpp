@@ -9,6 +9,17 @@ namespace {
 thread_local bool counting = false;
 thread_local long allocations = 0;
 thread_local bool failing = false;
+thread_local long allowedBeforeFailing = 0;
+
+// True when this allocation is to fail.
+bool failsNow() {
+  if (!failing) return false;
+  if (allowedBeforeFailing > 0) {
+    --allowedBeforeFailing;
+    return false;
+  }
+  return true;
+}
 }  // namespace
 
 AllocationCounter::AllocationCounter() {
@@ -22,7 +33,8 @@ long AllocationCounter::count() const {
   return allocations;
 }
 
-AllocationFailure::AllocationFailure() {
+AllocationFailure::AllocationFailure(long allowed) {
+  allowedBeforeFailing = allowed;
   failing = true;
 }
 AllocationFailure::~AllocationFailure() {
@@ -35,7 +47,7 @@ AllocationFailure::~AllocationFailure() {
 // inside an AllocationFailure scope.
 void *operator new(std::size_t size) {
   if (horizel::test::counting) ++horizel::test::allocations;
-  if (horizel::test::failing) throw std::bad_alloc();
+  if (horizel::test::failsNow()) throw std::bad_alloc();
   if (void *p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -44,7 +56,7 @@ void *operator new[](std::size_t size) {
 }
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
   if (horizel::test::counting) ++horizel::test::allocations;
-  if (horizel::test::failing) return nullptr;
+  if (horizel::test::failsNow()) return nullptr;
   return std::malloc(size ? size : 1);
 }
 void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept {

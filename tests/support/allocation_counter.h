@@ -14,11 +14,11 @@ class AllocationCounter {
   long count() const;
 };
 
-// Makes every operator new on the calling thread fail while a scope is alive: the throwing
-// forms throw std::bad_alloc, the nothrow forms return null.
+// Makes every operator new on the calling thread fail while a scope is alive, after the first
+// `allowed` ones: the throwing forms throw std::bad_alloc, the nothrow forms return null.
 class AllocationFailure {
  public:
-  AllocationFailure();
+  explicit AllocationFailure(long allowed = 0);
   ~AllocationFailure();
   AllocationFailure(const AllocationFailure &) = delete;
   AllocationFailure &operator=(const AllocationFailure &) = delete;

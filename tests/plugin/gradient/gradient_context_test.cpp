@@ -9,7 +9,7 @@
 #include "host/host.h"
 #include "host/textures/texture_store.h"
 #include "host/textures/vparm.h"
-#include "module/plane_instance.h"
+#include "plane/plane_instance.h"
 #include "test_support.h"
 
 extern "C" ModuleDescriptor _mod_descrip;

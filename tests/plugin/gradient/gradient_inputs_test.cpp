@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
+#include "base/host_services.h"
+#include "base/vector3d.h"
 #include "gradient/occlusion.h"
 #include "host/host.h"
 #include "host/services/scene/object_info_service.h"
-#include "module/host_services.h"
-#include "render/vector3d.h"
 
 namespace horizel {
 namespace {

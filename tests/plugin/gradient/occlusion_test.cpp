@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "render/vector3d.h"
+#include "base/vector3d.h"
 
 namespace horizel {
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/host_services.h"
 #include "host/host.h"
-#include "module/host_services.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -5,12 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "base/host_services.h"
 #include "host/host.h"
-#include "module/host_services.h"
+#include "host/panel/panel.h"
+#include "persistence_support.h"
+#include "scene/options_panel.h"
 #include "test_support.h"
 
 namespace horizel {
 namespace {
+
+uint32_t id(const char *setting) {
+  return settingNamed(setting)->id;
+}
 
 using horizel::host::Host;
 using horizel::host::hostGlobal;
@@ -97,6 +104,45 @@ TEST(HandlerActivation, MissingServiceLeavesItsPointerNull) {
   EXPECT_EQ(test::activateHandler(records), AFUNC_OK);
   EXPECT_EQ(hostServices.fogInfo, nullptr);
   EXPECT_EQ(hostServices.itemInfo, hostGlobal("LW Item Info 3", 0));
+}
+
+TEST(InterfaceActivation, RefusesOtherVersionsAndTouchesNothing) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  for (int version : {3, 5}) {
+    LWInterface ui{plane, reinterpret_cast<LWXPanelID>(0x1), nullptr, nullptr};
+    EXPECT_EQ(activateInterface(version, host::hostGlobal, &ui, nullptr), AFUNC_BADVERSION);
+    EXPECT_EQ(ui.panel, reinterpret_cast<LWXPanelID>(0x1)) << version;
+  }
+}
+
+TEST(InterfaceActivation, BuildsThePanelAndClearsOptionsAndCommand) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  LWInterface ui{plane, nullptr, reinterpret_cast<LWError (*)(LWInstance)>(0x1), nullptr};
+  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
+  EXPECT_EQ(ui.options, nullptr);
+  EXPECT_EQ(ui.command, nullptr);
+  host::Panel *panel = host::panelFromId(ui.panel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->instance(), plane);
+  EXPECT_EQ(panel->type(), LWXP_VIEW);
+  EXPECT_EQ(panel->controls().size(), kSettingCount);
+  EXPECT_EQ(panel->title(), "Vethra's Horizel version 0.35 Options");
+  EXPECT_EQ(panel->enabler(id("fog_scale")), id("fog_flag"));
+  ASSERT_EQ(panel->pages().size(), 2u);
+  EXPECT_EQ(panel->labelOf(panel->pages()[0]), "Basic");
+  EXPECT_EQ(panel->labelOf(panel->pages()[1]), "Advanced");
+}
+
+TEST(InterfaceActivation, WithoutAPanelServiceGivesNoPanel) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  fx.host().services().withhold(LWXPANELFUNCS_GLOBAL);
+  LWInterface ui{plane, reinterpret_cast<LWXPanelID>(0x1), nullptr, nullptr};
+  EXPECT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
+  EXPECT_EQ(ui.panel, nullptr);
+  fx.host().services().restore(LWXPANELFUNCS_GLOBAL);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/vector3d.h"
+#include "base/vector3d.h"
 
 namespace horizel {
 namespace {

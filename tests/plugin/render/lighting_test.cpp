@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/host_services.h"
 #include "cache/item_param_cache.h"
 #include "host/host.h"
-#include "module/host_services.h"
-#include "module/plane_instance.h"
+#include "render/frame_time.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -19,31 +19,45 @@ using host::LoadState;
 using host::SaveState;
 using test::kBothEncodings;
 
-const char *const kTableKeys[] = {"altitude",
-                                  "cast_shadow",
-                                  "fog_flag",
-                                  "fog_scale",
-                                  "refl_blur",
-                                  "refl_blur_sample",
-                                  "tran_blur",
-                                  "tran_blur_sample",
-                                  "enhance_aa",
-                                  "color",
-                                  "Kd",
-                                  "Ks",
-                                  "gloss",
-                                  "Kl",
-                                  "Kr",
-                                  "Kt",
-                                  "c_spec",
-                                  "c_tran",
-                                  "eta",
-                                  "bump",
-                                  "shadow_catcher",
-                                  "fade_start",
-                                  "fade_end"};
+// The records every saved plane has held, in this order, since the compositing settings came.
+// A setting added later comes after them.
+const char *const kStoredKeys[] = {"altitude",
+                                   "cast_shadow",
+                                   "fog_flag",
+                                   "fog_scale",
+                                   "refl_blur",
+                                   "refl_blur_sample",
+                                   "tran_blur",
+                                   "tran_blur_sample",
+                                   "enhance_aa",
+                                   "color",
+                                   "Kd",
+                                   "Ks",
+                                   "gloss",
+                                   "Kl",
+                                   "Kr",
+                                   "Kt",
+                                   "c_spec",
+                                   "c_tran",
+                                   "eta",
+                                   "bump",
+                                   "shadow_catcher",
+                                   "fade_start",
+                                   "fade_end"};
 // The records a build without the compositing settings knows: the first twenty.
 constexpr size_t kEarlierRecords = 20;
+
+// The keys of the table's records, in the order they are written.
+std::vector<std::string> recordKeys() {
+  std::vector<std::string> keys;
+  for (uint8_t index : kRecordOrder) keys.push_back(kSettings[index].name);
+  return keys;
+}
+
+// The name of the i-th channel, for messages.
+const char *channelName(size_t i) {
+  return test::channelRows()[i]->name;
+}
 
 TEST(SceneData, SavedInstanceHoldsTheVersionAndItsRecordsInTableOrder) {
   test::PlaneFixture fx;
@@ -59,15 +73,20 @@ TEST(SceneData, SavedInstanceHoldsTheVersionAndItsRecordsInTableOrder) {
     EXPECT_EQ(version, 256);
     ASSERT_EQ(l->findBlk(l, library), kParameterLibraryId);
     ASSERT_EQ(l->readI4(l, &count, 1), 1);
-    EXPECT_EQ(count, 23);
-    for (const char *key : kTableKeys) {
-      ASSERT_EQ(l->findBlk(l, record), kParameterRecordId) << key;
+    EXPECT_EQ(count, static_cast<int32_t>(kSettingCount));
+    const std::vector<std::string> keys = recordKeys();
+    ASSERT_GE(keys.size(), std::size(kStoredKeys));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i < std::size(kStoredKeys)) {
+        EXPECT_EQ(keys[i], kStoredKeys[i]);
+      }
+      ASSERT_EQ(l->findBlk(l, record), kParameterRecordId) << keys[i];
       char read[64] = {};
       EXPECT_GT(l->readStr(l, read, sizeof read), 0);
-      EXPECT_STREQ(read, key);
+      EXPECT_EQ(read, keys[i]);
       l->endBlk(l);
     }
-    EXPECT_EQ(l->findBlk(l, record), 0u);  // nothing after "fade_end"
+    EXPECT_EQ(l->findBlk(l, record), 0u);  // nothing after the last record
   }
 }
 
@@ -88,16 +107,17 @@ TEST(SceneData, StreamsWithAndWithoutTheCompositingRecordsLoadInEitherBuild) {
     SCOPED_TRACE(test::encodingName(e));
     PlaneInstance *source = fx.make();
     fx.randomize(*source, 5, images);
-    source->shadow_catcher = 1;
-    source->fade_start = 12.5;
-    source->fade_end = 80;
 
-    // 1. An earlier stream loads everything it holds; the new settings keep their defaults.
+    // 1. An earlier stream loads everything it holds; the later settings keep their defaults.
     PlaneInstance *fromEarlier = fx.make();
     test::loadInstanceFrom(fromEarlier, e, saveEarlierRecords(source, e));
     test::PlainSettings expected = test::plainOf(*source);
-    expected.shadow_catcher = 0;
-    expected.fade_start = expected.fade_end = 0;
+    const test::PlainSettings defaults = test::plainOf(*fx.make());
+    for (size_t n = kEarlierRecords; n < kSettingCount; ++n) {
+      const SettingRow &row = kSettings[kRecordOrder[n]];
+      ASSERT_FALSE(row.isChannel()) << row.name;
+      expected[row.name] = defaults.values[kRecordOrder[n]];
+    }
     EXPECT_EQ(test::plainOf(*fromEarlier), expected);
 
     // 2. An earlier build, which knows only the first twenty rows, skips the new records
@@ -113,7 +133,7 @@ TEST(SceneData, StreamsWithAndWithoutTheCompositingRecordsLoadInEitherBuild) {
     EXPECT_EQ(test::plainOf(*inEarlierBuild), expected);
     auto a = test::channelsOf(*source), b = test::channelsOf(*inEarlierBuild);
     for (size_t i = 0; i < a.size(); ++i)
-      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
+      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << channelName(i);
   }
 }
 
@@ -156,7 +176,7 @@ TEST(SceneData, RecordsInReverseOrderLoadTheSame) {
     EXPECT_EQ(test::plainOf(*reversed), test::plainOf(*inOrder));
     auto a = test::channelsOf(*source), b = test::channelsOf(*reversed);
     for (size_t i = 0; i < a.size(); ++i)
-      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
+      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << channelName(i);
   }
 }
 
@@ -230,7 +250,7 @@ TEST(SceneData, RecordsWithAnUnknownKeyOrTagAreSkippedWhole) {
       test::loadInstanceFrom(plane, e,
                              rawStream(e, 2, {skipped[i], {"fog_scale", kTagDouble, 0.25}}));
       test::PlainSettings expected = before;
-      expected.fog_scale = 0.25;
+      expected["fog_scale"] = 0.25;
       EXPECT_EQ(test::plainOf(*plane), expected);
       EXPECT_EQ(test::contentOf(*plane->color), colorBefore);
     }
@@ -263,7 +283,7 @@ TEST(SceneData, UnknownRecordsAmongKnownOnesAreSkippedWithWhatTheyHold) {
     EXPECT_EQ(test::plainOf(*loaded), test::plainOf(*source));
     auto a = test::channelsOf(*source), b = test::channelsOf(*loaded);
     for (size_t i = 0; i < a.size(); ++i)
-      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
+      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << channelName(i);
   }
 }
 
@@ -296,7 +316,7 @@ TEST(SceneData, AnOverstatedRecordCountStopsAtTheFirstMissingRecord) {
     realFind = counted.findBlk;
     counted.findBlk = countingFind;
     findCount = 0;
-    EXPECT_EQ(loadInstance(plane, &counted), nullptr);
+    loadPlane(*plane, &counted);
     EXPECT_EQ(plane->altitude, 2.0);
     EXPECT_EQ(plane->refl_blur_sample, 9);
     // "PDLB", the two records, and one find that meets the end of the block.
@@ -319,10 +339,11 @@ TEST(SceneData, ADoubleCutShortKeepsItsValue) {
   }
 }
 
-TEST(SceneData, RoundTripsInBothEncodings) {
+TEST(SceneData, EverySettingRoundTripsInBothEncodings) {
   test::PlaneFixture fx;
   const std::vector<LWImageID> images = {fx.addImage("Tiles"), fx.addImage("Marble"),
                                          fx.addImage("Grass")};
+  PlaneInstance *fresh = fx.make();
   for (IoEncoding e : kBothEncodings) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
       SCOPED_TRACE(std::string(test::encodingName(e)) + " seed " + std::to_string(seed));
@@ -331,10 +352,17 @@ TEST(SceneData, RoundTripsInBothEncodings) {
       const std::string saved = test::saveInstanceTo(source, e);
       PlaneInstance *loaded = fx.make();
       test::loadInstanceFrom(loaded, e, saved);
-      EXPECT_EQ(test::plainOf(*loaded), test::plainOf(*source));
-      auto a = test::channelsOf(*source), b = test::channelsOf(*loaded);
-      for (size_t i = 0; i < a.size(); ++i)
-        EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << kTableKeys[9 + i];
+      // Every setting of the table, each at another value than a new plane's.
+      for (const SettingRow &row : kSettings) {
+        if (row.isChannel()) {
+          const test::ChannelContent stored = test::contentOf(*(source->*row.member.channel));
+          ASSERT_NE(stored, test::contentOf(*(fresh->*row.member.channel))) << row.name;
+          EXPECT_EQ(test::contentOf(*(loaded->*row.member.channel)), stored) << row.name;
+        } else {
+          ASSERT_NE(test::plainValue(*source, row), test::plainValue(*fresh, row)) << row.name;
+          EXPECT_EQ(test::plainValue(*loaded, row), test::plainValue(*source, row)) << row.name;
+        }
+      }
       EXPECT_EQ(test::saveInstanceTo(loaded, e), saved);
     }
   }
@@ -344,7 +372,7 @@ TEST(SceneData, RoundTripsInBothEncodings) {
 std::vector<std::pair<size_t, size_t>> recordSpans(const std::string &stream, IoEncoding e) {
   std::vector<size_t> starts;
   size_t from = 0;
-  for (const char *key : kTableKeys) {
+  for (const std::string &key : recordKeys()) {
     std::string needle =
         e == IoEncoding::Binary ? std::string(key) + '\0' : '"' + std::string(key) + '"';
     size_t at = stream.find(needle, from);
@@ -357,39 +385,34 @@ std::vector<std::pair<size_t, size_t>> recordSpans(const std::string &stream, Io
   return spans;
 }
 
-// Each plain setting and channel after loading a damaged stream is as before loading or
-// as stored, unless the damage lies inside that setting's own record.
+// Each setting after loading a damaged stream is as before loading or as stored, unless the
+// damage lies inside that setting's own record. `spans` are the records' in stored order.
 void expectBeforeOrStored(PlaneInstance *loaded, const test::PlainSettings &before,
                           const std::vector<test::ChannelContent> &channelsBefore,
                           PlaneInstance *stored,
                           const std::vector<std::pair<size_t, size_t>> &spans, size_t damagedAt,
                           const std::string &trace) {
   const test::PlainSettings now = test::plainOf(*loaded), want = test::plainOf(*stored);
-  auto inSpan = [&](size_t row) {
-    return damagedAt >= spans[row].first && damagedAt < spans[row].second;
+  auto inSpan = [&](size_t record) {
+    return damagedAt >= spans[record].first && damagedAt < spans[record].second;
   };
-  auto check = [&](size_t row, auto value, auto old, auto saved) {
-    if (inSpan(row)) return;
-    EXPECT_TRUE(value == old || value == saved) << trace << " " << kTableKeys[row];
-  };
-  check(0, now.altitude, before.altitude, want.altitude);
-  check(1, now.cast_shadow, before.cast_shadow, want.cast_shadow);
-  check(2, now.fog_flag, before.fog_flag, want.fog_flag);
-  check(3, now.fog_scale, before.fog_scale, want.fog_scale);
-  check(4, now.refl_blur, before.refl_blur, want.refl_blur);
-  check(5, now.refl_blur_sample, before.refl_blur_sample, want.refl_blur_sample);
-  check(6, now.tran_blur, before.tran_blur, want.tran_blur);
-  check(7, now.tran_blur_sample, before.tran_blur_sample, want.tran_blur_sample);
-  check(8, now.enhance_aa, before.enhance_aa, want.enhance_aa);
-  check(20, now.shadow_catcher, before.shadow_catcher, want.shadow_catcher);
-  check(21, now.fade_start, before.fade_start, want.fade_start);
-  check(22, now.fade_end, before.fade_end, want.fade_end);
-  auto a = test::channelsOf(*loaded), s = test::channelsOf(*stored);
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (inSpan(9 + i)) continue;
-    test::ChannelContent c = test::contentOf(*a[i]);
-    EXPECT_TRUE(c.values == channelsBefore[i].values || c.values == test::contentOf(*s[i]).values)
-        << trace << " " << kTableKeys[9 + i];
+  size_t channel = 0;
+  for (size_t n = 0; n < kSettingCount; ++n) {
+    const size_t index = kRecordOrder[n];
+    const SettingRow &row = kSettings[index];
+    if (row.isChannel()) {
+      const size_t i = channel++;
+      if (inSpan(n)) continue;
+      const test::ChannelContent c = test::contentOf(*(loaded->*row.member.channel));
+      EXPECT_TRUE(c.values == channelsBefore[i].values ||
+                  c.values == test::contentOf(*(stored->*row.member.channel)).values)
+          << trace << " " << row.name;
+      continue;
+    }
+    if (inSpan(n)) continue;
+    const double value = now.values[index];
+    EXPECT_TRUE(value == before.values[index] || value == want.values[index])
+        << trace << " " << row.name;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "render/vector3d.h"
+#include "base/vector3d.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "module/host_services.h"
+#include "base/host_services.h"
 
 #include <atomic>
 #include <mutex>

@@ -39,12 +39,6 @@ constexpr Vector3d operator*(double s, const Vector3d &a) {
   return a * s;
 }
 
-constexpr Vector3d add(const Vector3d &a, const Vector3d &b) {
-  return a + b;
-}
-constexpr Vector3d scale(const Vector3d &a, double s) {
-  return a * s;
-}
 // Component-wise product, for colours.
 constexpr Vector3d mul(const Vector3d &a, const Vector3d &b) {
   return {a.x * b.x, a.y * b.y, a.z * b.z};

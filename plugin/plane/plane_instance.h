@@ -1,0 +1,18 @@
+// The record of one volumetric instance: the settings of one ground plane, a member for each
+// row of the settings list, named by it, and its eleven surface channels among them.
+#pragma once
+
+#include "channels/surface_channel.h"
+#include "plane/plane_settings.h"
+
+namespace horizel {
+
+struct PlaneInstance {
+  // A new plane takes its values from the setting table; channels are owned.
+#define HORIZEL_SETTING_MEMBER(type, member, ...) type member{};
+  HORIZEL_PLANE_SETTINGS(HORIZEL_SETTING_MEMBER)
+#undef HORIZEL_SETTING_MEMBER
+  char description[132];  // text returned by descln
+};
+
+}  // namespace horizel
