@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/animation/vparm.h"
+#include "host/textures/vparm.h"
 #include "host/host.h"
 #include "persistence_support.h"
 #include "plane/setting_table.h"
