@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "host/scene_file/input_files.h"
+#include "host/files/input_files.h"
 #include "host/scene_file/scene_error.h"
 
 namespace horizel::host {

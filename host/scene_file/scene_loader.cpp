@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <new>
 
+#include "host/files/input_files.h"
 #include "host/output/image_output.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/input_files.h"
 #include "host/scene_file/json_values.h"
 #include "host/scene_file/message_text.h"
 #include "host/scene_file/obj_mesh.h"
