@@ -1,4 +1,4 @@
-#include "host/scene_file/panel_settings.h"
+#include "host/panel/panel_settings.h"
 
 #include <cstdint>
 #include <limits>
