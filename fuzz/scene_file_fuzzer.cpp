@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "host/host.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/scene_error.h"
 #include "host/scene_file/scene_loader.h"
 #include "host/scene_file/scene_source.h"
 

@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "host/host.h"
+#include "host/json/scene_error.h"
 #include "host/panel/panel_settings.h"
 #include "host/panel/settings_warnings.h"
-#include "host/scene_file/scene_error.h"
 #include "host/states/load_state.h"
 
 namespace horizel::host {

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <vector>
 
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_values.h"
+#include "host/json/scene_error.h"
 #include "host/scene_file/texture_json.h"
 #include "lwvparm.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "host/files/input_files.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 

@@ -6,10 +6,10 @@
 #include <new>
 
 #include "host/files/input_files.h"
+#include "host/json/json_values.h"
+#include "host/json/message_text.h"
 #include "host/output/image_output.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/scene_file/json_locator.h"
+#include "host/json/json_locator.h"
 
 namespace horizel::host {
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/scene_file/json_document.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_document.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 

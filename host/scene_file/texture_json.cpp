@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/animation/vparm.h"
+#include "host/json/json_values.h"
+#include "host/json/message_text.h"
+#include "host/json/scene_error.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
+#include "host/json/scene_error.h"
 #include "host/output/panel_text.h"
-#include "host/scene_file/scene_error.h"
 #include "host/textures/texture_store.h"
 
 namespace horizel::host {

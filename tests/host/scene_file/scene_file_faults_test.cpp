@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "host/json/json_document.h"
 #include "host/render/render_session.h"
-#include "host/scene_file/json_document.h"
 
 namespace horizel::host {
 namespace {

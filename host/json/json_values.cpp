@@ -1,11 +1,11 @@
-#include "host/scene_file/json_values.h"
+#include "host/json/json_values.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/message_text.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 

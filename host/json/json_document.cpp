@@ -1,13 +1,13 @@
-#include "host/scene_file/json_document.h"
+#include "host/json/json_document.h"
 
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include "host/scene_file/json_locator.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_locator.h"
+#include "host/json/json_values.h"
+#include "host/json/message_text.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 

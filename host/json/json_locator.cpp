@@ -1,4 +1,4 @@
-#include "host/scene_file/json_locator.h"
+#include "host/json/json_locator.h"
 
 #include <algorithm>
 #include <climits>
