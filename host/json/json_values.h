@@ -30,7 +30,6 @@ class JsonValue {
 
   const nlohmann::json &json() const { return *value_; }
   const std::string &path() const { return path_; }
-  bool isNumber() const { return value_->is_number(); }
   bool isList() const { return value_->is_array(); }
   bool isObject() const { return value_->is_object(); }
 
