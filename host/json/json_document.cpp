@@ -44,8 +44,8 @@ class CursorIterator {
 };
 
 // What the text holds, counted before it is parsed: the number of values in each array, in
-// the order of their '[', and the number of object members. Only values are counted, so
-// that text that is not JSON cannot ask for more than it holds.
+// the order of their '[', and the number of object members. Only values and keys are
+// counted, so that text that is not JSON cannot ask for more than it holds.
 struct TextCounts {
   std::vector<size_t> arrayLengths;
   size_t members = 0;
@@ -55,20 +55,23 @@ TextCounts countValues(const std::string &text) {
   struct Open {
     bool array;
     size_t index;             // in the lengths, for an array
-    bool awaitsValue = true;  // after the '[' or a ','
+    bool awaitsValue = true;  // after the '[' or '{' or a ',': a value, or a key in an object
   };
   TextCounts counts;
   std::vector<Open> open;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    if (!open.empty() && open.back().array) {
-      Open &array = open.back();
+    if (!open.empty()) {
+      Open &inner = open.back();
       if (c == ',') {
-        array.awaitsValue = true;
-      } else if (c != ']' && array.awaitsValue) {
-        ++counts.arrayLengths[array.index];
-        array.awaitsValue = false;
+        inner.awaitsValue = true;
+      } else if (inner.array && c != ']' && inner.awaitsValue) {
+        ++counts.arrayLengths[inner.index];
+        inner.awaitsValue = false;
+      } else if (!inner.array && c == '"' && inner.awaitsValue) {
+        ++counts.members;
+        inner.awaitsValue = false;
       }
     }
     if (c == '"') {
@@ -80,8 +83,6 @@ TextCounts countValues(const std::string &text) {
       if (c == '[') counts.arrayLengths.push_back(0);
     } else if ((c == ']' || c == '}') && !open.empty()) {
       open.pop_back();
-    } else if (c == ':') {
-      ++counts.members;
     }
   }
   return counts;
