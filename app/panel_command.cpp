@@ -7,11 +7,11 @@
 #include <string>
 
 #include "commands.h"
+#include "host/files/input_files.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
 #include "host/loader/volumetric_instance.h"
 #include "host/panel/panel_text.h"
-#include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
 
 namespace horizel::app {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "host/files/input_files.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
 #include "host/output/image_output.h"
@@ -26,7 +27,6 @@
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
 #include "render_stats.h"
 

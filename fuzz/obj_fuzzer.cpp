@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "host/json/scene_error.h"
 #include "host/scene_file/obj_mesh.h"
-#include "host/scene_file/scene_error.h"
 
 using namespace horizel::host;
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "host/scene_file/input_files.h"
+#include "host/files/input_files.h"
 #include "host/textures/image_file.h"
 #include "host/textures/stderr_capture.h"
 

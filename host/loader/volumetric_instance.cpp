@@ -3,9 +3,9 @@
 #include <stdexcept>
 
 #include "host/core/host_state.h"
-#include "host/scene_file/panel_settings.h"
-#include "host/scene_file/scene_error.h"
-#include "host/scene_file/settings_warnings.h"
+#include "host/json/scene_error.h"
+#include "host/panel/panel_settings.h"
+#include "host/panel/settings_warnings.h"
 #include "host/states/load_state.h"
 
 namespace horizel::host {

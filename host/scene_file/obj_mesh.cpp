@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "host/scene_file/input_files.h"
-#include "host/scene_file/scene_error.h"
+#include "host/files/input_files.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 

@@ -5,11 +5,10 @@
 #include <filesystem>
 #include <new>
 
+#include "host/json/json_values.h"
+#include "host/json/message_text.h"
 #include "host/output/image_output.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/input_files.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
@@ -193,10 +192,7 @@ struct Reader {
     if (!parm) surface.fail("the host could not create a surface value");
     double d[3] = {def, def, def};
     vp->setVal(parm, d);
-    if (surface.has(key)) {
-      JsonValue value = surface[key];
-      applyParamJson(parm, value.json(), value.path());
-    }
+    if (surface.has(key)) applyParamJson(parm, surface[key]);
     return parm;
   }
 
@@ -237,7 +233,11 @@ struct Reader {
       if (!obj.has("file")) obj.fail("a mesh needs a \"file\" (OBJ)");
       JsonValue file = obj["file"];
       o.meshFile = resolvePath(file.string());
-      readObjMesh(o.meshFile, file.path(), o.mesh);
+      try {
+        readObjMesh(o.meshFile, file.path(), o.mesh);
+      } catch (const SceneError &e) {
+        file.fail(e.what());
+      }
     } else if (obj.has("file")) {
       obj["file"].fail("only a mesh takes a file");
     }
@@ -329,7 +329,7 @@ void buildScene(Host &host, const SceneSource &source) {
   Scene &s = host.scene();
   s = Scene{};
   s.filename = source.name();
-  Reader{host, source}.scene(JsonValue(source.json(), ""), s);
+  Reader{host, source}.scene(source.root(), s);
 }
 
 }  // namespace horizel::host

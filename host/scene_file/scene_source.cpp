@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/scene_file/json_locator.h"
-
 namespace horizel::host {
 
 SceneSource SceneSource::fromFile(const std::string &path) {
@@ -26,18 +24,20 @@ SceneSource SceneSource::fromText(std::string text, const std::string &name,
   SceneSource source;
   source.name_ = name;
   source.baseDir_ = baseDir;
-  source.document_ = JsonDocument(parseJsonText(text, name));
-  source.text_ = std::move(text);
+  // The text is not kept: each value keeps its place.
+  source.document_ = parseJsonText(text, name);
   return source;
 }
 
 SceneFileError SceneSource::locate(const std::string &key, const std::string &message) const {
-  TextPosition at = positionOf(text_, findKeyPath(text_, key));
+  TextPosition at = document_.positionOf(key);
   return SceneFileError(name_, at.line, at.column, key, message);
 }
 
 SceneFileError SceneSource::locate(const SceneError &error) const {
-  return locate(error.key(), error.what());
+  if (!error.position()) return locate(error.key(), error.what());
+  const TextPosition &at = *error.position();
+  return SceneFileError(name_, at.line, at.column, error.key(), error.what());
 }
 
 }  // namespace horizel::host

@@ -1,12 +1,13 @@
-// The text of a scene file and the document parsed from it; a fault found later at a key
-// path is placed in the file by scanning the text again.
+// A scene file parsed into a document that keeps where each of its values is in the text, so
+// that a fault found later, at a key path, is placed in the file.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/scene_file/json_document.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_document.h"
+#include "host/json/json_values.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 
@@ -21,15 +22,17 @@ class SceneSource {
                               const std::string &baseDir);
 
   const nlohmann::json &json() const { return document_.value(); }
+  // The document as a value to read; its faults carry their places in the file.
+  JsonValue root() const { return document_.root(); }
   const std::string &name() const { return name_; }
   const std::string &baseDir() const { return baseDir_; }
-  // The error for a fault at a key path: the position of the path, or of its nearest
-  // enclosing path that the file has.
+  // The error for a fault: at the place that the fault carries, or else at its key path, or
+  // the nearest enclosing path that the file has.
   SceneFileError locate(const SceneError &error) const;
   SceneFileError locate(const std::string &key, const std::string &message) const;
 
  private:
-  std::string name_, baseDir_, text_;
+  std::string name_, baseDir_;
   JsonDocument document_;
 };
 

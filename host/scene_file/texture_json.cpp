@@ -6,10 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/json/json_values.h"
+#include "host/json/message_text.h"
 #include "host/scene/scene_limits.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"
 #include "host/textures/vparm.h"
@@ -74,7 +73,7 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
     l.image = imageStore().findByName(name);
     if (!l.image) image.fail("no image named " + quotedText(name) + " in \"images\"");
   } else if (l.type == LWTLT_IMAGE) {
-    throw SceneError(memberPath(v.path(), "image"), "an image layer needs an \"image\"");
+    j.failMember("image", "an image layer needs an \"image\"");
   }
   if (j.has("item")) spec.item = j["item"].string();
   if (j.has("input")) {
@@ -86,10 +85,10 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
       // A known input with an unsuitable item is the item's fault.
       bool known = (texture.context() && texture.context()->find(spec.input)) ||
                    hostGradientInput(spec.input) != GradientInput::None;
-      throw SceneError(memberPath(v.path(), known ? "item" : "input"), error);
+      j.failMember(known ? "item" : "input", error);
     }
   } else if (l.type == LWTLT_GRADIENT) {
-    throw SceneError(memberPath(v.path(), "input"), "a gradient layer needs an \"input\"");
+    j.failMember("input", "a gradient layer needs an \"input\"");
   } else if (!spec.item.empty()) {
     j["item"].fail("an item is picked only for a gradient input");
   }
@@ -111,17 +110,17 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
     std::stable_sort(l.keys.begin(), l.keys.end(),
                      [](const auto &a, const auto &b) { return a.input < b.input; });
   } else if (l.type == LWTLT_GRADIENT) {
-    throw SceneError(memberPath(v.path(), "keys"), "a gradient layer needs \"keys\"");
+    j.failMember("keys", "a gradient layer needs \"keys\"");
   }
   return spec;
 }
 
 }  // namespace
 
-void applyTextureJson(LWTextureID textureId, const json &layers, const std::string &keyPath) {
-  if (!textureId) throw SceneError(keyPath, "no texture to fill");
+void applyTextureJson(LWTextureID textureId, const JsonValue &layers) {
+  if (!textureId) layers.fail("no texture to fill");
   Texture &texture = *fromId(textureId);
-  JsonList list = JsonValue(layers, keyPath).list("texture layers");
+  JsonList list = layers.list("texture layers");
   std::vector<LayerSpec> specs;
   for (size_t i = 0; i < list.size(); ++i) specs.push_back(parseLayer(texture, list[i]));
   texture.removeLayers();
@@ -168,11 +167,10 @@ struct EnvKey {
 
 }  // namespace
 
-void applyParamJson(LWVParmID parmId, const json &j, const std::string &keyPath) {
-  if (!parmId) throw SceneError(keyPath, "no parameter to set");
+void applyParamJson(LWVParmID parmId, const JsonValue &given) {
+  if (!parmId) given.fail("no parameter to set");
   VParm &parm = *fromId(parmId);
   int n = parm.components();
-  JsonValue given(j, keyPath);
   if (!given.isObject()) {
     double v[3];
     valueOf(given, n, v);
@@ -205,7 +203,7 @@ void applyParamJson(LWVParmID parmId, const json &j, const std::string &keyPath)
     bool created = !parm.texture();
     parm.setState(parm.state() | LWVPSF_TEX);
     try {
-      applyTextureJson(toId(parm.texture()), texture.json(), texture.path());
+      applyTextureJson(toId(parm.texture()), texture);
     } catch (...) {
       if (created) parm.setState(parm.state() & ~LWVPSF_TEX);
       throw;
@@ -220,6 +218,14 @@ void applyParamJson(LWVParmID parmId, const json &j, const std::string &keyPath)
       for (const EnvKey &k : keys) e->addKey(k.time, k.value[c], k.shape);
     }
   }
+}
+
+void applyTextureJson(LWTextureID texture, const json &layers, const std::string &keyPath) {
+  applyTextureJson(texture, JsonValue(layers, keyPath));
+}
+
+void applyParamJson(LWVParmID parm, const json &value, const std::string &keyPath) {
+  applyParamJson(parm, JsonValue(value, keyPath));
 }
 
 }  // namespace horizel::host

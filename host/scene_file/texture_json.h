@@ -17,15 +17,20 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "host/json/json_values.h"
 #include "lwtypes.h"
 
 namespace horizel::host {
 
 // Replaces the texture's layers by those of `layers`.
+void applyTextureJson(LWTextureID texture, const JsonValue &layers);
+// The same for layers made in code, or whose places in a file are not known: faults name the
+// key path `keyPath` only.
 void applyTextureJson(LWTextureID texture, const nlohmann::json &layers,
                       const std::string &keyPath);
 
 // Sets a parameter's value, envelopes and texture from a channel value.
+void applyParamJson(LWVParmID parm, const JsonValue &value);
 void applyParamJson(LWVParmID parm, const nlohmann::json &value, const std::string &keyPath);
 
 }  // namespace horizel::host

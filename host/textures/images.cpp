@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "host/core/host_state.h"
-#include "host/scene_file/input_files.h"
+#include "host/files/input_files.h"
 #include "host/states/state_values.h"
 #include "host/textures/image_file.h"
 #include "host/textures/stderr_capture.h"

@@ -6,8 +6,8 @@
 
 #include "allocation_counter.h"
 #include "host/host.h"
+#include "host/json/scene_error.h"
 #include "host/panel/panel_text.h"
-#include "host/scene_file/scene_error.h"
 #include "host/textures/texture_store.h"
 
 namespace horizel::host {

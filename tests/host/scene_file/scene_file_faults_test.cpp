@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "host/json/json_document.h"
 #include "host/render/render_session.h"
-#include "host/scene_file/json_document.h"
 
 namespace horizel::host {
 namespace {
@@ -109,6 +109,14 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
       {R"({"a": 1, "\u0061": 2})", R"(1:10: a: duplicate key "a": first at 1:2, again at 1:10)"},
       {repeated("{\"a\": ", 65) + "1" + repeated("}", 65),
        "1:385: " + repeated("a.", 63) + "a: nesting deeper than 64 levels"},
+      // Where the parser reads the end of a line before it reports the fault.
+      {"{\"r\":\n 1e999\n}", "2:2: r: number out of range: 1e999"},
+      {"{\"a\": \"x\ny\"}",
+       "1:9: not valid JSON (parse error at line 2, column 0: syntax error while parsing value - "
+       "invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n; "
+       "last read: '\"x<U+000A>')"},
+      // A byte order mark counts as three bytes of the first line.
+      {"\xEF\xBB\xBF{\"render\": 5}", "1:5: render: expected an object"},
       {"{\n  \"render\": {\"width\": 5,}\n}",
        "2:25: not valid JSON (parse error at line 2, column 25: syntax error while parsing "
        "object key - unexpected '}'; expected string literal)"},
@@ -137,22 +145,25 @@ TEST(SceneFileFaults, DeepNestingAndLargeArraysAreHandled) {
   EXPECT_EQ(fault.substr(0, 6), "1:641:") << fault.substr(0, 200);
   EXPECT_NE(fault.find("nesting deeper than 64 levels"), std::string::npos);
 
-  // A large flat array is read whole, and a fault in it is placed as any other.
+  // A large flat array is read whole, with the place of its last element, and a fault in
+  // it is placed as any other.
   std::string numbers = "[" + repeated("1.5, ", 999999) + "1.5]";
-  nlohmann::json big = parseJsonText(numbers, "big.json");
-  ASSERT_EQ(big.size(), 1000000u);
-  EXPECT_EQ(big.back(), 1.5);
-  freeJsonDocument(big);
-  EXPECT_TRUE(big.is_null());
+  JsonDocument big = parseJsonText(numbers, "big.json");
+  ASSERT_EQ(big.value().size(), 1000000u);
+  EXPECT_EQ(big.value().back(), 1.5);
+  EXPECT_EQ(big.positionOf("[999999]"), (TextPosition{1, 2 + 5 * 999999}));
+  nlohmann::json copy = big.value();
+  freeJsonDocument(copy);
+  EXPECT_TRUE(copy.is_null());
   EXPECT_EQ(faultOf("{\"camera\": {\"position\": " + numbers + "}}"),
             "1:13: camera.position: expected three numbers [x, y, z]");
 }
 
 TEST(SceneFileFaults, NestingUpToTheLimitIsRead) {
-  nlohmann::json deepest =
+  JsonDocument document =
       parseJsonText(repeated("[", kMaxJsonDepth) + repeated("]", kMaxJsonDepth), "deep.json");
   size_t depth = 1;
-  for (const nlohmann::json *j = &deepest; !j->empty(); j = &j->front()) ++depth;
+  for (const nlohmann::json *j = &document.value(); !j->empty(); j = &j->front()) ++depth;
   EXPECT_EQ(depth, kMaxJsonDepth);
 }
 

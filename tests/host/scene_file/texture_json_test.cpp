@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/scene_error.h"
 #include "host/scene_file/texture_json.h"
 #include "host/textures/images.h"
 #include "host/textures/texture.h"

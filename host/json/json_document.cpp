@@ -1,13 +1,12 @@
-#include "host/scene_file/json_document.h"
+#include "host/json/json_document.h"
 
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include "host/scene_file/json_locator.h"
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_text_cursor.h"
+#include "host/json/message_text.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 
@@ -15,9 +14,9 @@ using nlohmann::json;
 
 namespace {
 
-// Walks the text for the parser and tells how many bytes it has handed out, so that an
+// Walks the text for the parser and shows each byte it hands out to a cursor, so that an
 // event knows where in the text it is.
-class CountingIterator {
+class CursorIterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
@@ -25,45 +24,54 @@ class CountingIterator {
   using pointer = const char *;
   using reference = const char &;
 
-  CountingIterator(const char *at, size_t *read) : at_(at), read_(read) {}
+  CursorIterator(const char *at, JsonTextCursor *cursor) : at_(at), cursor_(cursor) {}
   reference operator*() const { return *at_; }
-  CountingIterator &operator++() {
+  CursorIterator &operator++() {
+    cursor_->read(*at_);
     ++at_;
-    ++*read_;
     return *this;
   }
-  CountingIterator operator++(int) {
-    CountingIterator before = *this;
+  CursorIterator operator++(int) {
+    CursorIterator before = *this;
     ++*this;
     return before;
   }
-  bool operator==(const CountingIterator &other) const { return at_ == other.at_; }
+  bool operator==(const CursorIterator &other) const { return at_ == other.at_; }
 
  private:
   const char *at_;
-  size_t *read_;
+  JsonTextCursor *cursor_;
 };
 
-// The number of values in each array of the text, in the order of their '['. Only the
-// values are counted, so that text that is not JSON cannot ask for more than it holds.
-std::vector<size_t> arrayLengths(const std::string &text) {
+// What the text holds, counted before it is parsed: the number of values in each array, in
+// the order of their '[', and the number of object members. Only values and keys are
+// counted, so that text that is not JSON cannot ask for more than it holds.
+struct TextCounts {
+  std::vector<size_t> arrayLengths;
+  size_t members = 0;
+};
+
+TextCounts countValues(const std::string &text) {
   struct Open {
     bool array;
-    size_t index;             // in the counts, for an array
-    bool awaitsValue = true;  // after the '[' or a ','
+    size_t index;             // in the lengths, for an array
+    bool awaitsValue = true;  // after the '[' or '{' or a ',': a value, or a key in an object
   };
-  std::vector<size_t> counts;
+  TextCounts counts;
   std::vector<Open> open;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-    if (!open.empty() && open.back().array) {
-      Open &array = open.back();
+    if (!open.empty()) {
+      Open &inner = open.back();
       if (c == ',') {
-        array.awaitsValue = true;
-      } else if (c != ']' && array.awaitsValue) {
-        ++counts[array.index];
-        array.awaitsValue = false;
+        inner.awaitsValue = true;
+      } else if (inner.array && c != ']' && inner.awaitsValue) {
+        ++counts.arrayLengths[inner.index];
+        inner.awaitsValue = false;
+      } else if (!inner.array && c == '"' && inner.awaitsValue) {
+        ++counts.members;
+        inner.awaitsValue = false;
       }
     }
     if (c == '"') {
@@ -71,8 +79,8 @@ std::vector<size_t> arrayLengths(const std::string &text) {
     } else if (c == '[' || c == '{') {
       // The parse stops at this depth; nothing past it is read.
       if (open.size() >= kMaxJsonDepth) break;
-      open.push_back({c == '[', counts.size()});
-      if (c == '[') counts.push_back(0);
+      open.push_back({c == '[', counts.arrayLengths.size()});
+      if (c == '[') counts.arrayLengths.push_back(0);
     } else if ((c == ']' || c == '}') && !open.empty()) {
       open.pop_back();
     }
@@ -80,14 +88,22 @@ std::vector<size_t> arrayLengths(const std::string &text) {
   return counts;
 }
 
-// Builds the document from the parser's events, checking what the parser lets through.
+// Builds the document from the parser's events, with the place of each value, checking
+// what the parser lets through.
 class DocumentBuilder {
  public:
-  DocumentBuilder(const std::string &text, const std::string &fileName, const size_t &read)
-      : text_(text), fileName_(fileName), read_(read), arrayLengths_(arrayLengths(text)) {}
+  DocumentBuilder(const std::string &text, const std::string &fileName,
+                  const JsonTextCursor &cursor)
+      : fileName_(fileName), cursor_(cursor) {
+    TextCounts counts = countValues(text);
+    positions_.plan(counts.arrayLengths, counts.members);
+  }
   ~DocumentBuilder() { freeJsonDocument(document_); }
 
-  json takeDocument() { return std::move(document_); }
+  JsonDocument takeDocument() {
+    positions_.finish();
+    return JsonDocument(std::move(document_), std::move(positions_));
+  }
 
   bool null() { return add(nullptr); }
   bool boolean(bool value) { return add(value); }
@@ -97,74 +113,88 @@ class DocumentBuilder {
   bool string(json::string_t &value) { return add(std::move(value)); }
   bool binary(json::binary_t &value) { return add(std::move(value)); }
 
-  bool start_object(size_t) { return open(json::object()); }
+  bool start_object(size_t) { return open(json::object()) != nullptr; }
   bool start_array(size_t) {
+    size_t ordinal = nextArray_++;
     json array = json::array();
     // Allocated once at its size: appending would double it, and copy it, as it grows.
-    if (nextArray_ < arrayLengths_.size())
-      array.get_ref<json::array_t &>().reserve(arrayLengths_[nextArray_++]);
-    return open(std::move(array));
+    array.get_ref<json::array_t &>().reserve(positions_.plannedLength(ordinal));
+    json *placed = open(std::move(array));
+    positions_.setArray(ordinal, *placed);
+    frames_.back().array = ordinal;
+    return true;
   }
   bool end_object() { return close(); }
-  bool end_array() { return close(); }
+  bool end_array() {
+    positions_.endArray(frames_.back().array, frames_.back().value->size());
+    return close();
+  }
 
   bool key(json::string_t &name) {
     Frame &frame = frames_.back();
     frame.key = name;
-    if (frame.value->contains(name)) {
-      // The parser has just read the closing quote of the second key.
-      size_t again = openingQuoteBefore(read_ - 1);
-      size_t first = findMemberKey(text_, frame.offset, name);
-      TextPosition a = positionOf(text_, first), b = positionOf(text_, again);
-      fail(again, nextPath(),
-           "duplicate key " + quotedText(name) + ": first at " + std::to_string(a.line) + ":" +
-               std::to_string(a.column) + ", again at " + std::to_string(b.line) + ":" +
-               std::to_string(b.column));
+    // The parser has just read the closing quote of the key.
+    TextPosition at = cursor_.valueStart();
+    auto existing = frame.value->find(name);
+    if (existing != frame.value->end()) {
+      TextPosition first = positions_.recordedMember(*existing).value_or(at);
+      fail(at, nextPath(),
+           "duplicate key " + quotedText(name) + ": first at " + std::to_string(first.line) + ":" +
+               std::to_string(first.column) + ", again at " + std::to_string(at.line) + ":" +
+               std::to_string(at.column));
     }
     member_ = &(*frame.value)[name];
+    positions_.addMember(*member_, at);
     return true;
   }
 
   bool parse_error(size_t position, const std::string &lastToken,
                    const nlohmann::detail::exception &error) {
     if (error.id == 406)  // the parser's number overflow; its token is the number
-      fail(position - std::min(position, lastToken.size()), nextPath(),
+      fail(cursor_.positionOf(position - std::min(position, lastToken.size())), nextPath(),
            "number out of range: " + shortened(lastToken));
-    fail(position > 0 ? position - 1 : 0, "", "not valid JSON (" + syntaxMessage(error) + ")");
+    fail(cursor_.positionOf(position > 0 ? position - 1 : 0), "",
+         "not valid JSON (" + syntaxMessage(error) + ")");
   }
 
  private:
   struct Frame {
     json *value;
-    size_t offset;    // of the '{' or '['
-    std::string key;  // of the member being read, in an object
+    size_t array = 0;  // the ordinal of an array in the text
+    std::string key;   // of the member being read, in an object
   };
 
-  // Puts a value where the innermost object or array expects one; returns where it went.
+  // Puts a value where the innermost object or array expects one, and notes where it
+  // begins in the text; returns where it went.
   json *place(json &&value) {
+    TextPosition at = cursor_.valueStart();
     if (frames_.empty()) {
       document_ = std::move(value);
+      positions_.setRoot(at);
       return &document_;
     }
-    json &into = *frames_.back().value;
+    Frame &frame = frames_.back();
+    json &into = *frame.value;
     if (into.is_array()) {
+      positions_.setElement(frame.array, into.size(), at);
       into.push_back(std::move(value));
       return &into.back();
     }
-    *member_ = std::move(value);
+    *member_ = std::move(value);  // its place is its key's, noted with the key
     return member_;
   }
   bool add(json &&value) {
     place(std::move(value));
     return true;
   }
-  bool open(json &&container) {
+  json *open(json &&container) {
     // The parser has just read the '{' or '['.
     if (frames_.size() >= kMaxJsonDepth)
-      fail(read_ - 1, nextPath(),
+      fail(cursor_.positionOf(cursor_.bytesRead() - 1), nextPath(),
            "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    frames_.push_back({place(std::move(container)), read_ - 1, {}});
-    return true;
+    json *placed = place(std::move(container));
+    frames_.push_back({placed});
+    return placed;
   }
   bool close() {
     frames_.pop_back();
@@ -185,17 +215,6 @@ class DocumentBuilder {
     return path;
   }
 
-  // The parser tells no positions, so a key's start is found back from its closing quote.
-  size_t openingQuoteBefore(size_t closing) const {
-    for (size_t i = closing; i-- > 0;) {
-      if (text_[i] != '"') continue;
-      size_t backslashes = 0;
-      while (backslashes < i && text_[i - 1 - backslashes] == '\\') ++backslashes;
-      if (backslashes % 2 == 0) return i;
-    }
-    return 0;
-  }
-
   // The parser's message from "parse error" on, with the text it last read shortened.
   static std::string syntaxMessage(const nlohmann::detail::exception &error) {
     std::string what = error.what();
@@ -212,15 +231,14 @@ class DocumentBuilder {
            what.substr(end);
   }
 
-  [[noreturn]] void fail(size_t offset, const std::string &path, const std::string &message) const {
-    TextPosition at = positionOf(text_, offset);
+  [[noreturn]] void fail(TextPosition at, const std::string &path,
+                         const std::string &message) const {
     throw SceneFileError(fileName_, at.line, at.column, path, message);
   }
 
-  const std::string &text_;
   const std::string &fileName_;
-  const size_t &read_;
-  std::vector<size_t> arrayLengths_;
+  const JsonTextCursor &cursor_;
+  JsonPositions positions_;
   size_t nextArray_ = 0;
   json document_;
   std::vector<Frame> frames_;
@@ -229,10 +247,10 @@ class DocumentBuilder {
 
 }  // namespace
 
-json parseJsonText(const std::string &text, const std::string &fileName) {
-  size_t read = 0;
-  DocumentBuilder builder(text, fileName, read);
-  CountingIterator begin(text.data(), &read), end(text.data() + text.size(), &read);
+JsonDocument parseJsonText(const std::string &text, const std::string &fileName) {
+  JsonTextCursor cursor;
+  DocumentBuilder builder(text, fileName, cursor);
+  CursorIterator begin(text.data(), &cursor), end(text.data() + text.size(), &cursor);
   json::sax_parse(begin, end, &builder);
   return builder.takeDocument();
 }

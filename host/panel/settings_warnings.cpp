@@ -1,4 +1,4 @@
-#include "host/scene_file/settings_warnings.h"
+#include "host/panel/settings_warnings.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,12 +1,11 @@
-#include "host/scene_file/panel_settings.h"
+#include "host/panel/panel_settings.h"
 
 #include <cstdint>
 #include <limits>
 #include <numbers>
 #include <vector>
 
-#include "host/scene_file/json_values.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/json_values.h"
 #include "host/scene_file/texture_json.h"
 #include "lwvparm.h"
 
@@ -32,7 +31,7 @@ void applyOne(Panel &panel, const PanelControl &c, const JsonValue &value) {
   if (isEnvelopeType(type)) {
     auto *parm = static_cast<LWVParmID>(panel.value(c.id));
     if (!parm) value.fail("the module offers no channel for \"" + c.dataName + "\"");
-    applyParamJson(parm, value.json(), value.path());
+    applyParamJson(parm, value);
     panel.setValue(c.id, parm);  // tells the server; it stores nothing for channels
     return;
   }

@@ -9,12 +9,11 @@
 #include <cstdint>
 #include <string>
 
-#include "host/scene/picture.h"
-
 namespace horizel::host {
 
 inline constexpr uint64_t kDefaultMaxInputBytes = uint64_t(8192) << 20;
-inline constexpr uint64_t kDefaultMaxImagePixels = kMaxPicturePixels;
+// As many as a picture file may claim (kMaxPicturePixels in host/scene/picture.h).
+inline constexpr uint64_t kDefaultMaxImagePixels = uint64_t(16384) * 16384;
 inline constexpr uint64_t kLargestMaxImagePixels = uint64_t(INT32_MAX);
 
 struct InputLimits {

@@ -1,12 +1,12 @@
 // The value reader at the edges of what it accepts (its faults are in
 // scene_file_faults_test.cpp, as a file reports them).
-#include "host/scene_file/json_values.h"
+#include "host/json/json_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "host/scene_file/scene_error.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 namespace {

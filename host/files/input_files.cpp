@@ -1,4 +1,4 @@
-#include "host/scene_file/input_files.h"
+#include "host/files/input_files.h"
 
 #include <sys/stat.h>
 

@@ -1,11 +1,11 @@
-#include "host/scene_file/json_values.h"
+#include "host/json/json_values.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 
-#include "host/scene_file/message_text.h"
-#include "host/scene_file/scene_error.h"
+#include "host/json/message_text.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 
@@ -38,7 +38,7 @@ std::string elementPath(const std::string &path, size_t index) {
 }
 
 void JsonValue::fail(const std::string &message) const {
-  throw SceneError(path_, message);
+  throw SceneError(path_, message, position_);
 }
 
 double JsonValue::number() const {
@@ -84,7 +84,7 @@ Vec3 JsonValue::triple(std::string_view form) const {
 Vec3 JsonValue::triple(double lo, double hi, std::string_view form) const {
   if (!value_->is_array() || value_->size() != 3)
     fail("expected three numbers " + std::string(form));
-  JsonList list(*value_, path_);
+  JsonList list(*this);
   return {list[0].number(lo, hi), list[1].number(lo, hi), list[2].number(lo, hi)};
 }
 
@@ -119,72 +119,95 @@ void JsonValue::checkKeys(const std::vector<std::string_view> &keys) const {
     bool known = false;
     for (std::string_view k : keys) known = known || it.key() == k;
     if (!known)
-      throw SceneError(memberPath(path_, it.key()),
-                       "unknown key " + quotedText(it.key()) +
-                           (keys.empty() ? "" : "; expected one of " + quotedList(keys)));
+      JsonObject(*this)
+          .member(it.value(), it.key())
+          .fail("unknown key " + quotedText(it.key()) +
+                (keys.empty() ? "" : "; expected one of " + quotedList(keys)));
   }
 }
 
 JsonObject JsonValue::object(std::initializer_list<std::string_view> keys) const {
   checkKeys(std::vector<std::string_view>(keys));
-  return JsonObject(*value_, path_);
+  return JsonObject(*this);
 }
 
 JsonObject JsonValue::object(const std::vector<std::string> &keys) const {
   checkKeys(std::vector<std::string_view>(keys.begin(), keys.end()));
-  return JsonObject(*value_, path_);
+  return JsonObject(*this);
 }
 
 JsonObject JsonValue::object() const {
   if (!value_->is_object()) fail("expected an object");
-  return JsonObject(*value_, path_);
+  return JsonObject(*this);
 }
 
 JsonList JsonValue::list(std::string_view what) const {
   if (!value_->is_array()) fail("expected a list of " + std::string(what));
-  return JsonList(*value_, path_);
+  return JsonList(*this);
 }
 
 JsonList JsonValue::nonEmptyList(std::string_view what) const {
   if (!value_->is_array() || value_->empty())
     fail("expected a non-empty list of " + std::string(what));
-  return JsonList(*value_, path_);
+  return JsonList(*this);
 }
 
 JsonList JsonValue::tuple(std::string_view form, size_t min, size_t max) const {
   if (!value_->is_array() || value_->size() < min || value_->size() > max)
     fail("expected " + std::string(form));
-  return JsonList(*value_, path_);
+  return JsonList(*this);
 }
 
 bool JsonObject::has(std::string_view key) const {
   return value_->contains(std::string(key));
 }
 
+JsonValue JsonObject::member(const nlohmann::json &value, std::string_view key) const {
+  std::string path = memberPath(path_, key);
+  if (!positions_) return JsonValue(value, std::move(path));
+  return JsonValue(value, std::move(path), *positions_, positions_->member(value));
+}
+
 JsonValue JsonObject::operator[](std::string_view key) const {
   auto it = value_->find(std::string(key));
   if (it == value_->end()) fail("missing key " + quotedText(key));
-  return JsonValue(*it, memberPath(path_, key));
+  return member(*it, key);
 }
 
 void JsonObject::atMostOneOf(std::string_view first, std::string_view second) const {
   if (has(first) && has(second))
-    throw SceneError(memberPath(path_, second), "give either " + quotedText(first) + " or " +
-                                                    quotedText(second) + ", not both");
+    failMember(second,
+               "give either " + quotedText(first) + " or " + quotedText(second) + ", not both");
 }
 
 void JsonObject::forEach(
     const std::function<void(const std::string &, const JsonValue &)> &visit) const {
   for (auto it = value_->begin(); it != value_->end(); ++it)
-    visit(it.key(), JsonValue(it.value(), memberPath(path_, it.key())));
+    visit(it.key(), member(it.value(), it.key()));
 }
 
 void JsonObject::fail(const std::string &message) const {
-  throw SceneError(path_, message);
+  throw SceneError(path_, message, position_);
+}
+
+void JsonObject::failMember(std::string_view key, const std::string &message) const {
+  auto it = value_->find(std::string(key));
+  if (it != value_->end()) member(*it, key).fail(message);
+  throw SceneError(memberPath(path_, key), message, position_);
+}
+
+JsonList::JsonList(const JsonValue &value)
+    : value_(&value.json()), path_(value.path()), positions_(value.positions_) {
+  if (positions_) elementPositions_ = positions_->elementsOf(*value_);
 }
 
 JsonValue JsonList::operator[](size_t index) const {
-  return JsonValue((*value_)[index], elementPath(path_, index));
+  const nlohmann::json &element = (*value_)[index];
+  std::string path = elementPath(path_, index);
+  if (!positions_) return JsonValue(element, std::move(path));
+  std::optional<TextPosition> at;
+  if (elementPositions_) at = elementPositions_[index];
+  return JsonValue(element, std::move(path), *positions_, at);
 }
 
 }  // namespace horizel::host

@@ -1,15 +1,20 @@
 // Reading a scene file's JSON values: every value is checked, and a fault throws SceneError
-// naming the value's key path ("objects[2].radius"), in one wording per kind of fault.
+// naming the value's key path ("objects[2].radius"), in one wording per kind of fault. A
+// value read from a parsed document carries its place in the text, and so do the values
+// read from it; the fault is placed there.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/json/json_positions.h"
+#include "host/json/text_position.h"
 #include "host/scene/vec3.h"
 
 namespace horizel::host {
@@ -25,12 +30,18 @@ class JsonList;
 // One value of a document, with its key path. The document must outlive it.
 class JsonValue {
  public:
+  // A value made in code, or one whose place is not known: its faults name the key path only.
   JsonValue(const nlohmann::json &value, std::string path)
       : value_(&value), path_(std::move(path)) {}
+  // A value of a parsed document, at `position` in the text; `positions` places the values
+  // read from it.
+  JsonValue(const nlohmann::json &value, std::string path, const JsonPositions &positions,
+            std::optional<TextPosition> position)
+      : value_(&value), path_(std::move(path)), positions_(&positions), position_(position) {}
 
   const nlohmann::json &json() const { return *value_; }
   const std::string &path() const { return path_; }
-  bool isNumber() const { return value_->is_number(); }
+  const std::optional<TextPosition> &position() const { return position_; }
   bool isList() const { return value_->is_array(); }
   bool isObject() const { return value_->is_object(); }
 
@@ -66,10 +77,14 @@ class JsonValue {
   [[noreturn]] void fail(const std::string &message) const;
 
  private:
+  friend class JsonObject;
+  friend class JsonList;
   void checkKeys(const std::vector<std::string_view> &keys) const;
 
   const nlohmann::json *value_;
   std::string path_;
+  const JsonPositions *positions_ = nullptr;
+  std::optional<TextPosition> position_;
 };
 
 // An object whose keys have been checked.
@@ -86,13 +101,23 @@ class JsonObject {
   void forEach(const std::function<void(const std::string &, const JsonValue &)> &visit) const;
 
   [[noreturn]] void fail(const std::string &message) const;
+  // A fault named by member `key`'s key path, placed at the member, or at the object when it
+  // has no such member ("an image layer needs an "image"").
+  [[noreturn]] void failMember(std::string_view key, const std::string &message) const;
 
  private:
   friend class JsonValue;
-  JsonObject(const nlohmann::json &value, const std::string &path) : value_(&value), path_(path) {}
+  explicit JsonObject(const JsonValue &value)
+      : value_(&value.json()),
+        path_(value.path()),
+        positions_(value.positions_),
+        position_(value.position()) {}
+  JsonValue member(const nlohmann::json &value, std::string_view key) const;
 
   const nlohmann::json *value_;
   std::string path_;
+  const JsonPositions *positions_;
+  std::optional<TextPosition> position_;
 };
 
 // A list whose elements are read one at a time, each with its own key path.
@@ -105,10 +130,12 @@ class JsonList {
 
  private:
   friend class JsonValue;
-  JsonList(const nlohmann::json &value, const std::string &path) : value_(&value), path_(path) {}
+  explicit JsonList(const JsonValue &value);
 
   const nlohmann::json *value_;
   std::string path_;
+  const JsonPositions *positions_;
+  const TextPosition *elementPositions_ = nullptr;  // found once for all elements
 };
 
 }  // namespace horizel::host

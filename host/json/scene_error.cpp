@@ -1,6 +1,6 @@
-#include "host/scene_file/scene_error.h"
+#include "host/json/scene_error.h"
 
-#include "host/scene_file/message_text.h"
+#include "host/json/message_text.h"
 
 namespace horizel::host {
 

@@ -1,20 +1,27 @@
-// Faults in a scene: SceneError names the key path at fault ("objects[2].radius");
-// SceneFileError places it in the file, as "file:line:column: key: message".
+// Faults in a scene: SceneError names the key path at fault ("objects[2].radius"), and its
+// place in the file when the value at fault came with one; SceneFileError places it in the
+// file, as "file:line:column: key: message".
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "host/json/text_position.h"
 
 namespace horizel::host {
 
 class SceneError : public std::runtime_error {
  public:
-  SceneError(std::string key, const std::string &message)
-      : std::runtime_error(message), key_(std::move(key)) {}
+  SceneError(std::string key, const std::string &message,
+             std::optional<TextPosition> position = std::nullopt)
+      : std::runtime_error(message), key_(std::move(key)), position_(position) {}
   const std::string &key() const { return key_; }
+  const std::optional<TextPosition> &position() const { return position_; }
 
  private:
   std::string key_;
+  std::optional<TextPosition> position_;
 };
 
 class SceneFileError : public std::runtime_error {

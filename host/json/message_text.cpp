@@ -1,4 +1,4 @@
-#include "host/scene_file/message_text.h"
+#include "host/json/message_text.h"
 
 namespace horizel::host {
 
