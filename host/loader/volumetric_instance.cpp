@@ -4,7 +4,7 @@
 
 #include "host/core/host_state.h"
 #include "host/json/scene_error.h"
-#include "host/panel/panel_settings.h"
+#include "host/settings/panel_settings.h"
 #include "host/panel/settings_warnings.h"
 #include "host/states/load_state.h"
 

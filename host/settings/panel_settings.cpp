@@ -1,4 +1,4 @@
-#include "host/panel/panel_settings.h"
+#include "host/settings/panel_settings.h"
 
 #include <cstdint>
 #include <limits>
