@@ -193,7 +193,7 @@ class DocumentBuilder {
       fail(cursor_.positionOf(cursor_.bytesRead() - 1), nextPath(),
            "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     json *placed = place(std::move(container));
-    frames_.push_back({placed});
+    frames_.push_back({placed, 0, {}});
     return placed;
   }
   bool close() {
