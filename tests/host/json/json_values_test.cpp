@@ -1,5 +1,5 @@
 // The value reader at the edges of what it accepts (its faults are in
-// scene_file_faults_test.cpp, as a file reports them).
+// tests/host/scene_file/scene_file_faults_test.cpp, as a file reports them).
 #include "host/json/json_values.h"
 
 #include <gtest/gtest.h>
