@@ -1,7 +1,7 @@
 // Panels that servers describe through the "LWXPanel" service: what the host records of a
 // description (controls, data descriptions, layout hints, callbacks, the instance viewed)
 // and the calls it makes through them. Scene files set panels through
-// scene_file/panel_settings.h; panel_text.h prints them.
+// settings/panel_settings.h; panel_text.h prints them.
 #pragma once
 
 #include <cstdint>
