@@ -10,7 +10,7 @@ namespace horizel::app {
 using CommandRunner = std::function<int()>;
 
 // Exit statuses (README.md lists them): 1 when something fails while running (writing a
-// file), 2 for bad input or usage; 130 and 143 are for SIGINT and SIGTERM.
+// file), 2 for bad input or usage; 129, 130 and 143 are for SIGHUP, SIGINT and SIGTERM.
 inline constexpr int kFailureStatus = 1;
 inline constexpr int kUsageStatus = 2;
 

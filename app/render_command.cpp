@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <optional>
@@ -76,20 +75,19 @@ class ProgressBar {
   bool show_;
 };
 
-// Writes `text` to a temporary file beside `path` and renames it into place; on any failure
-// (or an interrupt) nothing is left behind and the reason is thrown.
+// Writes `text` to a new temporary file beside `path` and renames it into place; on any
+// failure (or an interrupt) nothing is left behind and the reason is thrown.
 void writeTextAtomically(const std::string &path, const std::string &text) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + ": is a directory");
-  TemporaryFile temp(path);
-  {
-    std::ofstream out(temp.path(), std::ios::binary);
-    if (!out) throw std::runtime_error(path + ": cannot write (" + std::strerror(errno) + ")");
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot write");
-  }
   try {
+    TemporaryFile temp(path);
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t wrote = ::write(temp.descriptor(), text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) throw std::runtime_error(std::strerror(wrote < 0 ? errno : EIO));
+      done += size_t(wrote);
+    }
     temp.commit();
   } catch (const std::runtime_error &e) {
     throw std::runtime_error(path + ": " + e.what());

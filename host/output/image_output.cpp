@@ -83,14 +83,15 @@ void checkOutputPath(const std::string &path, bool withAlpha) {
 void writePicture(const Picture &picture, const std::string &path) {
   checkOutputPath(path, false);
   const std::string ext = extensionOf(path);
-  TemporaryFile temp(writtenPath(path).string());
+  const std::string target = writtenPath(path).string();
   try {
+    TemporaryFile temp(target);
     if (ext == ".png")
-      writePng(picture, temp.path());
+      writePng(picture, temp.descriptor());
     else if (ext == ".exr")
-      writeExr(picture, temp.path());
+      writeExr(picture, temp.descriptor(), temp.path());
     else
-      writePfm(picture, temp.path());
+      writePfm(picture, temp.descriptor());
     temp.commit();
   } catch (const std::exception &e) {
     throw std::runtime_error(path + ": " + e.what());

@@ -1,0 +1,98 @@
+// Where `horizel render` and `merge` write: every frame of a range to its own file, whatever
+// the run of '#'; never through a link planted at a temporary name; never over an input or
+// another output; and --skip-existing skips only finished pictures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "render_support.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_output_files_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto &e : fs::directory_iterator(dir_)) found.insert(e.path().filename().string());
+    return found;
+  }
+  // A piece of a 6x4 frame: rows y0 to y0 + 2 of frame `frame`.
+  void writePiece(const std::string &name, int y0, int frame) const {
+    host::Picture piece(6, 2);
+    piece.frameWidth = 6;
+    piece.frameHeight = 4;
+    piece.originY = y0;
+    piece.frame = frame;
+    piece.set(1, 1, host::Vec3{0.25, 0.5, y0 / 4.0});
+    host::writePicture(piece, at(name));
+  }
+  fs::path dir_;
+};
+
+std::string contentOf(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Someone who may write in the output's folder plants links at the temporary names a writer
+// could be expected to use ("OUT.tmp<pid>" for the next process numbers), to a file of the
+// user's and to names that do not exist yet. Pictures of each format, pieces, merged frames
+// and saved scenes are written, and neither a link's file changes nor is a file made through
+// a link. A link in the place of the saved scene is replaced, not written through.
+TEST_F(OutputFiles, NoWriteFollowsALinkPlantedAtATemporaryName) {
+  const fs::path victim = dir_ / "victim", ghosts = dir_ / "ghosts";
+  std::ofstream(victim) << "precious";
+  fs::create_directories(ghosts);
+  const std::vector<std::string> outputs = {"out.png",   "out.exr",    "out.pfm",
+                                            "piece.exr", "merged.png", "saved.json"};
+  int lastPid = 0;
+  std::ifstream("/proc/sys/kernel/ns_last_pid") >> lastPid;
+  ASSERT_GT(lastPid, 0);
+  for (const std::string &name : outputs)
+    for (int pid = lastPid + 1; pid <= lastPid + 2000; ++pid) {
+      const fs::path link = dir_ / (name + ".tmp" + std::to_string(pid));
+      if (pid % 2)
+        fs::create_symlink(victim, link);
+      else
+        fs::create_symlink(ghosts / (name + std::to_string(pid)), link);
+    }
+  fs::create_symlink(victim, dir_ / "saved.json");
+  writePiece("top.exr", 0, 3);
+  writePiece("bottom.exr", 2, 3);
+
+  const std::string small = "render -q --width 6 --height 4 ";
+  for (const std::string &arguments :
+       {small + "-o " + at("out.png"), small + "-o " + at("out.exr"), small + "-o " + at("out.pfm"),
+        small + "--tile 1/2 -o " + at("piece.exr"),
+        small + "-o " + at("out.png") + " --save-scene " + at("saved.json"),
+        "merge -q " + at("top.exr") + " " + at("bottom.exr") + " -o " + at("merged.png")}) {
+    std::string output;
+    EXPECT_EQ(runProgram(arguments, output), 0) << arguments << "\n" << output;
+    EXPECT_EQ(contentOf(victim), "precious") << arguments;
+    EXPECT_TRUE(fs::is_empty(ghosts)) << arguments;
+  }
+  for (const std::string &name : outputs)
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / name))) << name;
+  EXPECT_NO_THROW(host::readPicture(at("merged.png")));
+  EXPECT_NE(contentOf(dir_ / "saved.json").find("\"volumetrics\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace horizel::test
