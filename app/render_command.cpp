@@ -200,6 +200,23 @@ int runRender(const RenderArgs &args) {
   if (region && !pictureFormatHoldsPieces(args.output))
     return fail(args.output + ": a piece of a frame is written as .exr, which keeps its place");
 
+  // One time: its frame number names the picture and goes into pieces, so it must be one.
+  int singleFrame = 0;
+  if (!range) {
+    const std::optional<int> frame = frameAtTime(scene.render.time, scene.render.fps);
+    if (!frame) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the time %g s at %g frames per second is frame %.17g, beyond the 32-bit "
+                    "frame numbers",
+                    scene.render.time, scene.render.fps,
+                    std::round(scene.render.time * scene.render.fps));
+      if (args.time) return fail(std::string("--time: ") + text);
+      return fail(session->source().locate("render.time", text).what());
+    }
+    singleFrame = *frame;
+  }
+
   // 3. The frames.
   ProgressBar bar(!args.quiet && ::isatty(STDERR_FILENO));
   double seconds = 0;
@@ -209,7 +226,7 @@ int runRender(const RenderArgs &args) {
   for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
     const int f = frames.at(i);
     double time = range ? double(f) / scene.render.fps : scene.render.time;
-    int frame = range ? f : int(std::lround(time * scene.render.fps));
+    int frame = range ? f : singleFrame;
     const std::string output = outputOf(frame);
     if (args.skipExisting && exists(output)) {
       ++skipped;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -119,17 +118,22 @@ bool hasFrameNumberPattern(const std::string &pattern) {
 
 std::string numberedPath(const std::string &pattern, int frame) {
   fs::path p(pattern);
-  char number[32];
   std::string name = p.filename().string();
   const size_t end = name.find_last_of('#');
-  if (end == std::string::npos) {
-    std::snprintf(number, sizeof number, "_%04d", frame);
-    return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
-  }
+  // The digits padded with zeros to `width` characters, the sign (when negative) included.
+  auto padded = [frame](size_t width) {
+    const bool negative = frame < 0;
+    std::string digits = std::to_string(negative ? -int64_t(frame) : int64_t(frame));
+    const size_t used = digits.size() + (negative ? 1 : 0);
+    if (used < width) digits.insert(0, width - used, '0');
+    return negative ? "-" + digits : digits;
+  };
+  if (end == std::string::npos)
+    return (p.parent_path() / (p.stem().string() + "_" + padded(4) + p.extension().string()))
+        .string();
   size_t begin = end;
   while (begin > 0 && name[begin - 1] == '#') --begin;
-  std::snprintf(number, sizeof number, "%0*d", int(end - begin + 1), frame);
-  name.replace(begin, end - begin + 1, number);
+  name.replace(begin, end - begin + 1, padded(end - begin + 1));
   return (p.parent_path() / name).string();
 }
 

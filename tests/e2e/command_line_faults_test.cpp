@@ -1,9 +1,14 @@
 // `horizel` given hostile options and files: each fault is a message prefixed "horizel:",
 // exit status 2 for bad input or usage and 1 for a failure while writing, and no picture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +114,40 @@ TEST_F(CommandLineFaults, SettingsOutsideThePanelsLimitsAreWarnedAbout) {
     EXPECT_EQ(output.compare(start, prefix.size(), prefix), 0) << output;
   }
   EXPECT_NE(output.find("1000000 is above the panel's maximum of 1"), std::string::npos) << output;
+}
+
+// A time whose frame number (time × fps, rounded) is no 32-bit number would name the picture
+// and the piece's frame with a wrapped or arbitrary number: refused, from the command line
+// and from the scene, before anything is rendered.
+TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
+  const std::string scene = (dir_ / "late.json").string();
+  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4, "fps": 24,
+    "time": 1e300}})";
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "t_#.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"render --time 1e8" + out,
+       "horizel: --time: the time 1e+08 s at 30 frames per second is frame 3000000000, beyond "
+       "the 32-bit frame numbers\n"},
+      {"render --time 1e300" + out, "horizel: --time: the time 1e+300 s at 30 frames per second"},
+      {"render --time -71582789" + out, "horizel: --time: the time -7.15828e+07 s"},
+      {"render " + scene + out,
+       "horizel: " + scene + ":2:5: render.time: the time 1e+300 s at 24 frames per second"},
+      {"render --tile 1/2 --time 1e8 -q --width 8 --height 4 -o " + (dir_ / "p.exr").string(),
+       "horizel: --time: the time 1e+08 s"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
+    for (const std::string &file : leftBehind())
+      if (file != scene) ADD_FAILURE() << c.arguments << " left " << file;
+  }
+  // The last frame numbers still render.
+  std::string output;
+  EXPECT_EQ(runProgram("render --time 71582788.2" + out, output), 0) << output;
+  EXPECT_TRUE(fs::exists(dir_ / "t_2147483646.png")) << output;
 }
 
 }  // namespace

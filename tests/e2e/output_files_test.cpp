@@ -51,6 +51,28 @@ std::string contentOf(const fs::path &file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A run of '#' longer than any frame number is padded, never cut: each frame its own file.
+TEST_F(OutputFiles, LongRunsOfHashesKeepEveryFramesNumber) {
+  const std::string hashes(32, '#');
+  std::string output;
+  ASSERT_EQ(
+      runProgram("render --width 4 --height 3 -q --frames 7-9 -o " + at("f_" + hashes + ".png"),
+                 output),
+      0)
+      << output;
+  writePiece("top.exr", 0, 42);
+  writePiece("bottom.exr", 2, 42);
+  ASSERT_EQ(runProgram("merge " + at("top.exr") + " " + at("bottom.exr") + " -q -o " +
+                           at("m_" + std::string(40, '#') + ".exr"),
+                       output),
+            0)
+      << output;
+  const std::string zeros(31, '0');
+  EXPECT_EQ(names(), (std::set<std::string>{"f_" + zeros + "7.png", "f_" + zeros + "8.png",
+                                            "f_" + zeros + "9.png", "top.exr", "bottom.exr",
+                                            "m_" + std::string(38, '0') + "42.exr"}));
+}
+
 // Someone who may write in the output's folder plants links at the temporary names a writer
 // could be expected to use ("OUT.tmp<pid>" for the next process numbers), to a file of the
 // user's and to names that do not exist yet. Pictures of each format, pieces, merged frames

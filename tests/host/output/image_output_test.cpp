@@ -121,11 +121,16 @@ TEST(NumberedPaths, HashesTakeTheNumberElseItGoesBeforeTheExtension) {
   };
   const Case cases[] = {
       {"out.png", 7, "out_0007.png", false},
+      {"out.png", -2147483648, "out_-2147483648.png", false},
       {"dir/out.exr", 12345, "dir/out_12345.exr", false},
       {"out_###.png", 7, "out_007.png", true},
       {"#.exr", 42, "42.exr", true},
       {"out_##.png", 2147483647, "out_2147483647.png", true},
       {"out_####.png", -3, "out_-003.png", true},
+      // Runs longer than any number: padded all the way, never cut.
+      {"f_################################.png", 7, "f_00000000000000000000000000000007.png", true},
+      {"f_########################################.png", -2147483648,
+       "f_-000000000000000000000000000002147483648.png", true},
       // Only the file name, and in it only the last run, holds the number.
       {"take#2/shot_##_v#.exr", 5, "take#2/shot_##_v5.exr", true},
       {"take#2/shot.exr", 5, "take#2/shot_0005.exr", false},
