@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "host/output/file_clashes.h"
 #include "host/output/image_output.h"
 #include "host/output/piece_assembly.h"
 
@@ -29,12 +30,28 @@ int report(int status, const std::string &message) {
   return status;
 }
 
+// Empty when `output` is none of the pieces (after links), else the message.
+std::string clashOf(const MergeArgs &args, const std::string &output) {
+  try {
+    FileClashes clashes;
+    for (const std::string &piece : args.pieces) clashes.addInput(piece, "the piece " + piece);
+    clashes.addOutput(output, "the output");
+  } catch (const FileClashError &e) {
+    return e.what();
+  }
+  return {};
+}
+
 int runMerge(const MergeArgs &args) {
   try {
     checkOutputPath(args.output);
   } catch (const OutputPathError &e) {
     return report(kBadPieces, e.what());
   }
+  // Without '#' the output is known: no piece is read when it is one of them.
+  const bool numbered = hasFrameNumberPattern(args.output);
+  if (!numbered)
+    if (std::string why = clashOf(args, args.output); !why.empty()) return report(kBadPieces, why);
   PieceAssembly assembly;
   for (const std::string &path : args.pieces) {
     Picture piece;
@@ -56,11 +73,17 @@ int runMerge(const MergeArgs &args) {
     return report(kBadPieces, e.what());
   }
   std::string output = args.output;
-  if (hasFrameNumberPattern(output)) {
+  if (numbered) {
     if (!frame.frame)
       return report(kBadPieces,
                     output + ": '#' stands for the frame number, but the pieces " + "carry none");
     output = numberedPath(output, *frame.frame);
+    try {
+      checkOutputPath(output);
+    } catch (const OutputPathError &e) {
+      return report(kBadPieces, e.what());
+    }
+    if (std::string why = clashOf(args, output); !why.empty()) return report(kBadPieces, why);
   }
   try {
     writePicture(frame, output);

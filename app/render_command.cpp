@@ -1,5 +1,6 @@
 // `horizel render`: renders a scene file (or the built-in scene) to a picture, or a range
 // of frames to numbered pictures.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "commands.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
+#include "host/output/file_clashes.h"
 #include "host/output/image_output.h"
 #include "host/output/temporary_file.h"
 #include "host/render/frame_pieces.h"
@@ -27,6 +29,7 @@
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/scene_loader.h"
+#include "host/textures/images.h"
 #include "render_stats.h"
 
 namespace horizel::app {
@@ -94,6 +97,35 @@ void writeTextAtomically(const std::string &path, const std::string &text) {
   }
 }
 
+// A picture that exists at `path` (after links) as a regular file: the finished picture of an
+// earlier render, as pictures are moved into place complete.
+bool isFinishedPicture(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The files the scene reads: the scene file, the module, images, meshes and the backdrop
+// plate. An output may be none of them.
+void addSceneInputs(FileClashes &clashes, RenderSession &session, const RenderArgs &args,
+                    const std::string &modulePath) {
+  if (!args.scene.empty()) clashes.addInput(args.scene, "the scene file " + args.scene);
+  if (!session.volumetrics().empty()) clashes.addInput(modulePath, "the module file " + modulePath);
+  const ImageStore &images = session.host().part<ImageStore>();
+  for (const Image *image = images.first(); image; image = images.next(image))
+    if (!image->file().empty())
+      clashes.addInput(image->file(), "the image file " + image->file() + " the scene reads");
+  for (const Object &object : session.scene().objects)
+    if (!object.meshFile.empty())
+      clashes.addInput(object.meshFile, "the OBJ file " + object.meshFile + " the scene reads");
+  const nlohmann::json &json = session.source().json();
+  if (json.is_object() && json.contains("backdrop") && json["backdrop"].is_object() &&
+      json["backdrop"].contains("image") && json["backdrop"]["image"].is_string()) {
+    std::filesystem::path plate(json["backdrop"]["image"].get<std::string>());
+    if (plate.is_relative()) plate = std::filesystem::path(session.source().baseDir()) / plate;
+    clashes.addInput(plate.string(), "the backdrop image " + plate.string() + " the scene reads");
+  }
+}
+
 int runRender(const RenderArgs &args) {
   // 1. What to render and where, checked before any work.
   try {
@@ -123,14 +155,25 @@ int runRender(const RenderArgs &args) {
   auto outputOf = [&](int frame) {
     return numbered ? numberedPath(args.output, frame) : args.output;
   };
-  auto exists = [](const std::string &path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
+  // Each numbered picture's place, as the name's was checked: a folder or a device there is
+  // neither a finished picture to skip nor a place to write one.
+  auto checkPlaceOf = [&](const std::string &output) -> std::string {
+    try {
+      checkOutputPath(output);
+    } catch (const OutputPathError &e) {
+      return std::string(e.what()) +
+             (args.skipExisting ? " (--skip-existing takes only a regular file for a finished "
+                                  "picture)"
+                                : "");
+    }
+    return {};
   };
-  // Files are moved into place complete, so one that exists is a finished earlier render.
+  if (range)
+    for (int64_t i = 0; i < frames.count(); ++i)
+      if (std::string why = checkPlaceOf(outputOf(frames.at(i))); !why.empty()) return fail(why);
   if (args.skipExisting && (range || !numbered)) {
     int64_t i = 0, count = range ? frames.count() : 1;
-    while (i < count && exists(outputOf(frames.at(i)))) ++i;
+    while (i < count && isFinishedPicture(outputOf(frames.at(i)))) ++i;
     if (i == count) {
       if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
       return 0;
@@ -142,6 +185,7 @@ int runRender(const RenderArgs &args) {
   phases.startup = secondsSinceProcessStart();
   const auto loadStart = std::chrono::steady_clock::now();
   std::unique_ptr<RenderSession> session;
+  const std::string modulePath = args.module.empty() ? defaultModulePath() : args.module;
   try {
     if (!args.scene.empty())
       if (std::string why = fileKindProblem(args.scene); !why.empty())
@@ -149,8 +193,7 @@ int runRender(const RenderArgs &args) {
     SceneSource source = args.scene.empty()
                              ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
                              : SceneSource::fromFile(args.scene);
-    session = std::make_unique<RenderSession>(
-        std::move(source), args.module.empty() ? defaultModulePath() : args.module);
+    session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
     return fail(e.what());
   } catch (const ModuleError &e) {
@@ -215,6 +258,26 @@ int runRender(const RenderArgs &args) {
       return fail(session->source().locate("render.time", text).what());
     }
     singleFrame = *frame;
+    if (numbered)
+      if (std::string why = checkPlaceOf(outputOf(singleFrame)); !why.empty()) return fail(why);
+  }
+
+  // No output may be an input, or another output: checked before any work.
+  try {
+    FileClashes clashes;
+    addSceneInputs(clashes, *session, args, modulePath);
+    for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
+      const int f = range ? frames.at(i) : singleFrame;
+      const std::string output = outputOf(f);
+      if (args.skipExisting && isFinishedPicture(output)) continue;
+      clashes.addOutput(output,
+                        numbered ? "the picture of frame " + std::to_string(f) + " (" + output + ")"
+                                 : "the picture " + output);
+    }
+    if (!args.saveScene.empty())
+      clashes.addOutput(args.saveScene, "the --save-scene file " + args.saveScene);
+  } catch (const FileClashError &e) {
+    return fail(e.what());
   }
 
   // 3. The frames.
@@ -228,7 +291,7 @@ int runRender(const RenderArgs &args) {
     double time = range ? double(f) / scene.render.fps : scene.render.time;
     int frame = range ? f : singleFrame;
     const std::string output = outputOf(frame);
-    if (args.skipExisting && exists(output)) {
+    if (args.skipExisting && isFinishedPicture(output)) {
       ++skipped;
       continue;
     }

@@ -116,5 +116,98 @@ TEST_F(OutputFiles, NoWriteFollowsALinkPlantedAtATemporaryName) {
   EXPECT_NE(contentOf(dir_ / "saved.json").find("\"volumetrics\""), std::string::npos);
 }
 
+// An output that is the same file as something the command reads, or as another output, is
+// refused before any work (exit status 2), whatever name reaches it: the same name, a link,
+// or a numbered frame. Inputs stay as they were and nothing is written.
+TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
+  host::Picture small(2, 2);
+  small.set(0, 0, host::Vec3{1, 0.5, 0.25});
+  host::writePicture(small, at("texture.png"));
+  host::writePicture(small, at("plate.exr"));
+  std::ofstream(dir_ / "tri.pfm") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  // A scene file may have any name: one named like a picture.
+  std::ofstream(dir_ / "scene.png") << R"({"render": {"width": 6, "height": 4},
+    "images": [{"name": "t", "file": "texture.png"}],
+    "backdrop": {"image": "plate.exr"},
+    "objects": [{"shape": "mesh", "file": "tri.pfm"}],
+    "volumetrics": [{"settings": {"color": {"value": [1, 1, 1],
+                     "texture": [{"type": "image", "image": "t"}]}}}]})";
+  fs::copy_file(dir_ / "scene.png", dir_ / "n_2.png");
+  fs::create_symlink(dir_ / "scene.png", dir_ / "link.png");
+  fs::create_symlink(dir_ / "g_2.png", dir_ / "g_1.png");
+  std::ofstream(dir_ / "g_2.png") << "an earlier frame 2";
+  writePiece("top_5.exr", 0, 5);
+  writePiece("bottom_5.exr", 2, 5);
+  std::map<std::string, std::string> before;
+  for (const std::string &name : names()) before[name] = contentOf(dir_ / name);
+
+  const std::string scene = at("scene.png"), render = "render -q " + scene + " -o ";
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {render + scene, scene + ": is the same file as the scene file " + scene},
+      {render + at("link.png"), at("link.png") + ": is the same file as the scene file " + scene},
+      {render + at("texture.png"), at("texture.png") + ": is the same file as the image file "},
+      {render + at("plate.exr"), at("plate.exr") + ": is the same file as the backdrop image "},
+      {render + at("tri.pfm"), at("tri.pfm") + ": is the same file as the OBJ file "},
+      {render + at("out.png") + " --save-scene " + at("out.png"),
+       at("out.png") + ": is the same file as the picture " + at("out.png")},
+      {render + at("out.png") + " --save-scene " + scene,
+       scene + ": is the same file as the scene file " + scene},
+      {render + at("f_#.png") + " --frames 1-3 --save-scene " + at("f_2.png"),
+       at("f_2.png") + ": is the same file as the picture of frame 2 (" + at("f_2.png") + ")"},
+      {"render -q " + at("n_2.png") + " --frames 1-3 -o " + at("n_#.png"),
+       at("n_2.png") + ": is the same file as the scene file " + at("n_2.png")},
+      {render + at("g_#.png") + " --frames 1-2",
+       at("g_2.png") + ": is the same file as the picture of frame 1 (" + at("g_1.png") + ")"},
+      {"merge -q " + at("top_5.exr") + " " + at("bottom_5.exr") + " -o " + at("bottom_5.exr"),
+       at("bottom_5.exr") + ": is the same file as the piece " + at("bottom_5.exr")},
+      {"merge -q " + at("top_5.exr") + " " + at("bottom_5.exr") + " -o " + at("top_#.exr"),
+       at("top_5.exr") + ": is the same file as the piece " + at("top_5.exr")},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind("horizel: " + c.message, 0), 0u) << c.arguments << "\n" << output;
+    std::map<std::string, std::string> after;
+    for (const std::string &name : names()) after[name] = contentOf(dir_ / name);
+    EXPECT_EQ(after, before) << c.arguments;
+  }
+}
+
+// --skip-existing skips a frame whose picture is a regular file; a folder or a device in its
+// place is no finished picture (nor a place to write one): refused before any frame is
+// rendered, saying so.
+TEST_F(OutputFiles, SkipExistingTakesOnlyRegularFilesForFinishedPictures) {
+  fs::create_directories(dir_ / "f_0002.png");
+  ASSERT_EQ(::mkfifo(at("g_0002.png").c_str(), 0644), 0);
+  const std::string render = "render -q --width 4 --height 3 --frames 1-3 ";
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {render + "--skip-existing -o " + at("f.png"),
+       at("f_0002.png") +
+           ": is a directory (--skip-existing takes only a regular file for a finished picture)\n"},
+      {render + "-o " + at("f.png"), at("f_0002.png") + ": is a directory\n"},
+      {render + "--skip-existing -o " + at("g.png"),
+       at("g_0002.png") + ": is not a regular file (--skip-existing takes only a regular file "
+                          "for a finished picture)\n"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output, "horizel: " + c.message) << c.arguments;
+    EXPECT_EQ(names(), (std::set<std::string>{"f_0002.png", "g_0002.png"})) << c.arguments;
+  }
+  // A regular file, or a link to one, is a finished picture.
+  fs::remove(dir_ / "f_0002.png");
+  std::ofstream(dir_ / "earlier.png") << "kept";
+  fs::create_symlink(dir_ / "earlier.png", dir_ / "f_0002.png");
+  std::string output;
+  ASSERT_EQ(runProgram(render + "--skip-existing -o " + at("f.png"), output), 0) << output;
+  EXPECT_EQ(contentOf(dir_ / "f_0002.png"), "kept");
+  EXPECT_TRUE(fs::exists(dir_ / "f_0001.png") && fs::exists(dir_ / "f_0003.png"));
+}
+
 }  // namespace
 }  // namespace horizel::test
