@@ -104,10 +104,13 @@ void registerMergeCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<MergeArgs>();
   auto *cmd = app.add_subcommand(
       "merge", "put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
-  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")->required();
+  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")
+      ->required()
+      ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
                   "the whole frame: .png, .exr or .pfm; '#'s stand for the frame number")
-      ->required();
+      ->required()
+      ->check(nonEmptyValue());
   cmd->add_flag("-q,--quiet", args->quiet, "no summary");
   cmd->callback([&run, args] { run = [args] { return runMerge(*args); }; });
 }

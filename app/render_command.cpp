@@ -358,9 +358,11 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<RenderArgs>();
   auto *cmd =
       app.add_subcommand("render", "render a scene file (or the built-in scene) to a picture");
-  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene");
+  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene")
+      ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
-                  "picture file: .png, .exr or .pfm (default render.png)");
+                  "picture file: .png, .exr or .pfm (default render.png)")
+      ->check(nonEmptyValue());
   using namespace host::limits;
   // The same limits as a scene file's "render" settings.
   cmd->add_option("--width", args->width, "picture width in pixels")
@@ -378,22 +380,28 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto *time = cmd->add_option("--time", args->time, "time to render, in seconds")
                    ->check(CLI::Number)
                    ->check(finiteNumber());
-  auto *frames = cmd->add_option(
-      "--frames", args->frames,
-      "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)");
+  auto *frames =
+      cmd->add_option(
+             "--frames", args->frames,
+             "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)")
+          ->check(nonEmptyValue());
   time->excludes(frames);
   auto *tile = cmd->add_option("--tile", args->tile,
-                               "render only piece I of N of the frame (I/N, from 1), to an .exr");
+                               "render only piece I of N of the frame (I/N, from 1), to an .exr")
+                   ->check(nonEmptyValue());
   auto *bounds = cmd->add_option("--pixel-bounds", args->pixelBounds,
                                  "render only the pixels X0 X1 Y0 Y1 (X1, Y1 excluded), to an .exr")
-                     ->expected(4);
+                     ->expected(4)
+                     ->check(nonEmptyValue());
   tile->excludes(bounds);
   cmd->add_flag("--skip-existing", args->skipExisting,
                 "leave pictures that exist already, render the others");
   cmd->add_option("--module", args->module,
-                  "plug-in module file (default: horizel.p beside the program)");
+                  "plug-in module file (default: horizel.p beside the program)")
+      ->check(nonEmptyValue());
   cmd->add_option("--save-scene", args->saveScene,
-                  "also write the scene with each volumetric's saved data");
+                  "also write the scene with each volumetric's saved data")
+      ->check(nonEmptyValue());
   cmd->add_flag("--alpha", args->alpha,
                 "coverage in the picture (.png or .exr), the backdrop left transparent");
   cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");

@@ -116,6 +116,36 @@ TEST_F(CommandLineFaults, SettingsOutsideThePanelsLimitsAreWarnedAbout) {
   EXPECT_NE(output.find("1000000 is above the panel's maximum of 1"), std::string::npos) << output;
 }
 
+// An empty value is a mistake, never the same as leaving the option out (which would render
+// the whole frame, the built-in scene, or load the default module).
+TEST_F(CommandLineFaults, EmptyValuesAreRefused) {
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  const struct {
+    std::string arguments, option;
+  } cases[] = {
+      {"render --tile ''" + out, "--tile"},
+      {"render --frames ''" + out, "--frames"},
+      {"render ''" + out, "scene"},
+      {"render --save-scene ''" + out, "--save-scene"},
+      {"render --module ''" + out, "--module"},
+      {"render -q --width 8 --height 4 -o ''", "--output"},
+      {"render --pixel-bounds '' 4 0 2" + out, "--pixel-bounds"},
+      {"info --module ''", "--module"},
+      {"panel ''", "scene"},
+      {"panel --module ''", "--module"},
+      {"merge '' -o " + (dir_ / "m.png").string(), "pieces"},
+      {"merge " + (dir_ / "p.exr").string() + " -o ''", "--output"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind("horizel: " + c.option + ": empty value\n", 0), 0u)
+        << c.arguments << "\n"
+        << output;
+    for (const std::string &file : leftBehind()) ADD_FAILURE() << c.arguments << " left " << file;
+  }
+}
+
 // A time whose frame number (time × fps, rounded) is no 32-bit number would name the picture
 // and the piece's frame with a wrapped or arbitrary number: refused, from the command line
 // and from the scene, before anything is rendered.
@@ -148,6 +178,30 @@ TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
   std::string output;
   EXPECT_EQ(runProgram("render --time 71582788.2" + out, output), 0) << output;
   EXPECT_TRUE(fs::exists(dir_ / "t_2147483646.png")) << output;
+}
+
+// What a command prints must arrive: a full disk behind standard output fails the command.
+TEST_F(CommandLineFaults, StandardOutputThatCannotBeWrittenFails) {
+  const std::string scene = HORIZEL_SOURCE_DIR "/examples/default.json";
+  for (const std::string &arguments :
+       {std::string("info"), std::string("panel"), "panel " + scene, std::string("--help"),
+        std::string("render --help"),
+        "render --width 8 --height 4 -o " + (dir_ / "out.png").string()}) {
+    // Standard error stays with the test; standard output goes to the full device.
+    std::string command = std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1 >/dev/full";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << arguments;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << arguments << "\n" << output;
+    EXPECT_NE(output.find("horizel: cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << arguments << "\n"
+        << output;
+  }
 }
 
 }  // namespace
