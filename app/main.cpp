@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "host/output/temporary_file.h"
+#include "host/scene_file/input_files.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ int runCommandLine(int argc, char **argv) {
     return kUsageStatus;
   }
   if (!run) return kUsageStatus;
+  // Limits set in the environment are checked once, before any file is read by them.
+  if (std::string why = horizel::host::inputLimitsProblem(); !why.empty()) {
+    std::fprintf(stderr, "horizel: %s\n", why.c_str());
+    return kUsageStatus;
+  }
   // Commands report bad input themselves; what escapes them went wrong while running.
   try {
     return run();

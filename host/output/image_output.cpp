@@ -1,9 +1,12 @@
 #include "host/output/image_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -73,10 +76,20 @@ void checkOutputPath(const std::string &path, bool withAlpha) {
     throw OutputPathError(
         path + (fs::is_directory(status) ? ": is a directory" : ": is not a regular file"));
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  if (!fs::is_directory(dir, ec))
-    throw OutputPathError(path + ": the folder " + dir.string() + " does not exist");
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0) {
+    // Only a folder that is not there "does not exist"; otherwise the system says why.
+    const int error = errno;
+    throw OutputPathError(path + ": the folder " + dir.string() +
+                          (error == ENOENT
+                               ? " does not exist"
+                               : " cannot be reached: " + std::string(std::strerror(error))));
+  }
+  if (!S_ISDIR(folder.st_mode))
+    throw OutputPathError(path + ": " + dir.string() + " is not a folder");
   if (::access(dir.c_str(), W_OK) != 0)
-    throw OutputPathError(path + ": the folder " + dir.string() + " cannot be written");
+    throw OutputPathError(path + ": the folder " + dir.string() +
+                          " cannot be written: " + std::strerror(errno));
 }
 
 void writePicture(const Picture &picture, const std::string &path) {

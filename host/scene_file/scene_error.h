@@ -5,12 +5,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/scene_file/message_text.h"
+
 namespace horizel::host {
 
+// Messages show a NUL character from the scene as \u0000 (see withVisibleNul): what() ends at
+// the first NUL.
 class SceneError : public std::runtime_error {
  public:
   SceneError(std::string key, const std::string &message)
-      : std::runtime_error(message), key_(std::move(key)) {}
+      : std::runtime_error(withVisibleNul(message)), key_(std::move(key)) {}
   const std::string &key() const { return key_; }
 
  private:

@@ -180,6 +180,99 @@ TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
   EXPECT_TRUE(fs::exists(dir_ / "t_2147483646.png")) << output;
 }
 
+// Limits set in the environment that are no positive whole number are refused at start,
+// for every command, rather than silently left at their defaults.
+TEST_F(CommandLineFaults, UnusableInputLimitsInTheEnvironmentAreRefused) {
+  const std::string render = "render -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  for (const char *variable : {"HORIZEL_MAX_INPUT_MB", "HORIZEL_MAX_IMAGE_PIXELS"})
+    for (const char *value : {"-1", "0", "abc", "1e3", "18446744073709551616", " 5", "5 "}) {
+      ::setenv(variable, value, 1);
+      for (const std::string &arguments : {render, std::string("info")}) {
+        std::string output;
+        EXPECT_EQ(runProgram(arguments, output), 2) << variable << "=" << value << "\n" << output;
+        EXPECT_EQ(output.rfind("horizel: " + std::string(variable) + "=" + value +
+                                   ": expected a whole number from 1 to ",
+                               0),
+                  0u)
+            << output;
+      }
+      ::unsetenv(variable);
+      for (const std::string &file : leftBehind()) ADD_FAILURE() << value << " left " << file;
+    }
+  // MiB that would not fit 64 bits in bytes are refused as well; a plain number is taken.
+  ::setenv("HORIZEL_MAX_INPUT_MB", "17592186044416", 1);
+  std::string output;
+  EXPECT_EQ(runProgram(render, output), 2) << output;
+  ::setenv("HORIZEL_MAX_INPUT_MB", "17592186044415", 1);
+  ::setenv("HORIZEL_MAX_IMAGE_PIXELS", "268435456", 1);
+  EXPECT_EQ(runProgram(render, output), 0) << output;
+  ::unsetenv("HORIZEL_MAX_INPUT_MB");
+  ::unsetenv("HORIZEL_MAX_IMAGE_PIXELS");
+}
+
+// Messages say what is really wrong: the system's reason for a scene that cannot be read or
+// a folder that cannot be reached, and a name with a NUL character shown whole.
+TEST_F(CommandLineFaults, MessagesKeepTheReason) {
+  // A folder of 4,423 characters exists, made one step at a time, but no path reaches it.
+  fs::path deep = dir_;
+  std::string longPart(200, 'd');
+  int at = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  while (deep.string().size() < 4423 - 201) {
+    ASSERT_EQ(::mkdirat(at, longPart.c_str(), 0755), 0);
+    int next = ::openat(at, longPart.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    deep /= longPart;
+  }
+  const std::string lastPart(4423 - deep.string().size() - 1, 'e');
+  ASSERT_EQ(::mkdirat(at, lastPart.c_str(), 0755), 0);
+  ::close(at);
+  deep /= lastPart;
+  ASSERT_EQ(deep.string().size(), 4423u);
+
+  fs::path nulFile = dir_ / "nul_file.json", nulName = dir_ / "nul_name.json";
+  std::ofstream(nulFile) << R"({"images": [{"name": "t", "file": "out\u0000/../../etc/x.png"}]})";
+  std::ofstream(nulName) << R"({"lights": [{"name": "Key"}],
+    "objects": [{"shape": "sphere", "exclude_lights": ["Key\u0000Fill"]}]})";
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"render -q -o " + (deep / "out.png").string(),
+       "horizel: " + (deep / "out.png").string() + ": the folder " + deep.string() +
+           " cannot be reached: File name too long\n"},
+      // Reading the program's own memory from its start fails, whoever runs it.
+      {"render /proc/self/mem" + out,
+       "horizel: /proc/self/mem:1:1: cannot read the scene file: Input/output error\n"},
+      {"panel /proc/self/mem",
+       "horizel: /proc/self/mem:1:1: cannot read the scene file: Input/output error\n"},
+      {"render " + nulFile.string() + out,
+       "horizel: " + nulFile.string() +
+           ":1:27: images[0].file: a file name cannot hold the character \\u0000\n"},
+      {"render " + nulName.string() + out,
+       "horizel: " + nulName.string() +
+           ":2:56: objects[0].exclude_lights[0]: no light named \"Key\\u0000Fill\"\n"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output, c.message) << c.arguments;
+  }
+  // The deep folder is removed by a tool that walks it one step at a time.
+  EXPECT_EQ(std::system(("rm -rf " + (dir_ / longPart).string()).c_str()), 0);
+  if (::geteuid() != 0) {  // permissions bind everyone but root
+    fs::path locked = dir_ / "locked.json";
+    std::ofstream(locked) << "{}";
+    fs::permissions(locked, fs::perms::none);
+    std::string output;
+    EXPECT_EQ(runProgram("render " + locked.string() + out, output), 2) << output;
+    EXPECT_EQ(output, "horizel: " + locked.string() +
+                          ":1:1: cannot read the scene file: Permission denied\n");
+  }
+}
+
 // What a command prints must arrive: a full disk behind standard output fails the command.
 TEST_F(CommandLineFaults, StandardOutputThatCannotBeWrittenFails) {
   const std::string scene = HORIZEL_SOURCE_DIR "/examples/default.json";
