@@ -32,7 +32,7 @@ GLASS = {"shape": "sphere", "position": [0, 1, 0], "radius": 0.8,
 
 
 def scene(lights, objects, plane=PLANE):
-    return {"render": {"width": 48, "height": 27, "samples": 1, "threads": 1},
+    return {"render": {"width": 96, "height": 54, "samples": 1, "threads": 1},
             "camera": {"position": [0, 2, -6], "target": [0, 0.5, 0], "fov": 50},
             "lights": lights, "objects": objects, "volumetrics": [plane]}
 
@@ -41,12 +41,14 @@ def scene(lights, objects, plane=PLANE):
 FAMILY = {
     # The scene of the report: a light under the plane, a transparent sphere above it.
     "below_glass": scene([BELOW], [GLASS]),
-    # Lights on both sides, a mirror sphere and a transparent box.
+    # Lights on both sides, a mirror sphere and a transparent, reflective box. They stand
+    # clear of the plane: a mirror resting on a blurred mirror traps reflection rays between
+    # them, whose number grows with depth whatever shadow rays do.
     "both_sides": scene([BELOW, ABOVE], [
         GLASS,
-        {"shape": "sphere", "position": [-1.6, 0.6, 0.8], "radius": 0.6,
+        {"shape": "sphere", "position": [-1.6, 1.4, 0.8], "radius": 0.6,
          "surface": {"reflection": 0.6}},
-        {"shape": "box", "position": [1.6, 0.5, 0.5], "size": 1,
+        {"shape": "box", "position": [1.6, 1.0, 0.5], "size": 1,
          "surface": {"transparency": 0.5, "reflection": 0.2}}]),
     # A transparent plane that refracts as well, seen by shadow rays from both lights.
     "clear_plane": scene([BELOW, ABOVE], [GLASS], {
