@@ -54,24 +54,6 @@ extern "C" void removeTemporariesAndExit(int signal) {
   ::_exit(128 + signal);
 }
 
-// Holds back the signals that remove temporary files while a file is created and published,
-// so that none arrives between the two.
-class CleanupSignalsHeld {
- public:
-  CleanupSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : kCleanupSignals) sigaddset(&held, s);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  CleanupSignalsHeld(const CleanupSignalsHeld &) = delete;
-  CleanupSignalsHeld &operator=(const CleanupSignalsHeld &) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 constexpr size_t kRandomLength = 8;
 
 bool isRandomPart(const std::string &text) {
@@ -131,14 +113,17 @@ TemporaryFile::TemporaryFile(const std::string &target) : target_(target) {
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string candidate = stem + randomPart(random);
-    CleanupSignalsHeld held;
+    // Published before the file is made, so that a signal on any thread at any moment
+    // removes it; a name that turns out taken is withdrawn (no one could foresee it).
+    slot_ = claimSlot(candidate);
     fd_ = createNewFile(candidate);
     if (fd_ >= 0) {
       path_ = candidate;
-      slot_ = claimSlot(path_);
       return;
     }
     error = errno;
+    releaseSlot(slot_);
+    slot_ = -1;
   }
   throw std::runtime_error(std::string("cannot create a temporary file beside it: ") +
                            std::strerror(error));
