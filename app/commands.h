@@ -10,7 +10,8 @@ namespace horizel::app {
 using CommandRunner = std::function<int()>;
 
 // Exit statuses (README.md lists them): 1 when something fails while running (writing a
-// file), 2 for bad input or usage; 130 and 143 are for SIGINT and SIGTERM.
+// file or standard output), 2 for bad input or usage; 129, 130 and 143 are for SIGHUP,
+// SIGINT and SIGTERM.
 inline constexpr int kFailureStatus = 1;
 inline constexpr int kUsageStatus = 2;
 
@@ -18,6 +19,10 @@ void registerInfoCommand(CLI::App &app, CommandRunner &run);
 void registerMergeCommand(CLI::App &app, CommandRunner &run);
 void registerRenderCommand(CLI::App &app, CommandRunner &run);
 void registerPanelCommand(CLI::App &app, CommandRunner &run);
+
+// Refuses an empty value ("--tile: empty value"): an empty file name or range is a mistake,
+// never the same as leaving the option out.
+CLI::Validator nonEmptyValue();
 
 // The plug-in file built beside this program.
 std::string defaultModulePath();

@@ -1,14 +1,20 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 
 #include "commands.h"
+#include "host/files/input_files.h"
 #include "host/output/temporary_file.h"
 
-int main(int argc, char **argv) {
-  using namespace horizel::app;
-  // First of all, so that an interrupt at any later moment removes what is being written.
-  horizel::host::installInterruptCleanup();
+namespace {
+
+using namespace horizel::app;
+
+// Parses the command line and runs the command; returns the exit status.
+int runCommandLine(int argc, char **argv) {
   CLI::App app{"Horizel: an infinite ground plane module and the renderer that hosts it"};
   app.require_subcommand(1);
   CommandRunner run;
@@ -29,6 +35,11 @@ int main(int argc, char **argv) {
     return kUsageStatus;
   }
   if (!run) return kUsageStatus;
+  // Limits set in the environment are checked once, before any file is read by them.
+  if (std::string why = horizel::host::inputLimitsProblem(); !why.empty()) {
+    std::fprintf(stderr, "horizel: %s\n", why.c_str());
+    return kUsageStatus;
+  }
   // Commands report bad input themselves; what escapes them went wrong while running.
   try {
     return run();
@@ -39,4 +50,25 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "horizel: %s\n", e.what());
     return kFailureStatus;
   }
+}
+
+// What was printed must have arrived: a full disk or a closed pipe behind standard output is
+// a failure, reported (exit status 1 unless the command failed already).
+int finishStandardOutput(int status) {
+  errno = 0;
+  std::cout.flush();  // through standard output's buffer, which it shares
+  std::fflush(stdout);
+  const int error = errno;
+  if (!std::ferror(stdout) && std::cout.good()) return status;
+  std::fprintf(stderr, "horizel: cannot write to standard output: %s\n",
+               error ? std::strerror(error) : "a write failed");
+  return status == 0 ? kFailureStatus : status;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  // First of all, so that an interrupt at any later moment removes what is being written.
+  horizel::host::installInterruptCleanup();
+  return finishStandardOutput(runCommandLine(argc, argv));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "host/output/file_clashes.h"
 #include "host/output/image_output.h"
 #include "host/output/piece_assembly.h"
 
@@ -29,12 +30,28 @@ int report(int status, const std::string &message) {
   return status;
 }
 
+// Empty when `output` is none of the pieces (after links), else the message.
+std::string clashOf(const MergeArgs &args, const std::string &output) {
+  try {
+    FileClashes clashes;
+    for (const std::string &piece : args.pieces) clashes.addInput(piece, "the piece " + piece);
+    clashes.addOutput(output, "the output");
+  } catch (const FileClashError &e) {
+    return e.what();
+  }
+  return {};
+}
+
 int runMerge(const MergeArgs &args) {
   try {
     checkOutputPath(args.output);
   } catch (const OutputPathError &e) {
     return report(kBadPieces, e.what());
   }
+  // Without '#' the output is known: no piece is read when it is one of them.
+  const bool numbered = hasFrameNumberPattern(args.output);
+  if (!numbered)
+    if (std::string why = clashOf(args, args.output); !why.empty()) return report(kBadPieces, why);
   PieceAssembly assembly;
   for (const std::string &path : args.pieces) {
     Picture piece;
@@ -56,11 +73,17 @@ int runMerge(const MergeArgs &args) {
     return report(kBadPieces, e.what());
   }
   std::string output = args.output;
-  if (hasFrameNumberPattern(output)) {
+  if (numbered) {
     if (!frame.frame)
       return report(kBadPieces,
                     output + ": '#' stands for the frame number, but the pieces " + "carry none");
     output = numberedPath(output, *frame.frame);
+    try {
+      checkOutputPath(output);
+    } catch (const OutputPathError &e) {
+      return report(kBadPieces, e.what());
+    }
+    if (std::string why = clashOf(args, output); !why.empty()) return report(kBadPieces, why);
   }
   try {
     writePicture(frame, output);
@@ -81,10 +104,13 @@ void registerMergeCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<MergeArgs>();
   auto *cmd = app.add_subcommand(
       "merge", "put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
-  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")->required();
+  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")
+      ->required()
+      ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
                   "the whole frame: .png, .exr or .pfm; '#'s stand for the frame number")
-      ->required();
+      ->required()
+      ->check(nonEmptyValue());
   cmd->add_flag("-q,--quiet", args->quiet, "no summary");
   cmd->callback([&run, args] { run = [args] { return runMerge(*args); }; });
 }

@@ -79,9 +79,11 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run) {
       "panel", "Print the options panel of the module's volumetric (or a scene's first one)");
   auto scene = std::make_shared<std::string>();
   auto module = std::make_shared<std::string>();
-  cmd->add_option("scene", *scene, "Scene file (JSON); its first volumetric is shown");
+  cmd->add_option("scene", *scene, "Scene file (JSON); its first volumetric is shown")
+      ->check(nonEmptyValue());
   cmd->add_option("--module", *module,
-                  "Plug-in module file (default: horizel.p beside the program)");
+                  "Plug-in module file (default: horizel.p beside the program)")
+      ->check(nonEmptyValue());
   cmd->callback([&run, scene, module] {
     std::string file = module->empty() ? defaultModulePath() : *module;
     std::string path = *scene;

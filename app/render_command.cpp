@@ -1,5 +1,6 @@
 // `horizel render`: renders a scene file (or the built-in scene) to a picture, or a range
 // of frames to numbered pictures.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <optional>
@@ -20,6 +20,7 @@
 #include "host/files/input_files.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
+#include "host/output/file_clashes.h"
 #include "host/output/image_output.h"
 #include "host/output/temporary_file.h"
 #include "host/render/frame_pieces.h"
@@ -28,6 +29,7 @@
 #include "host/scene/default_scene.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/scene_loader.h"
+#include "host/textures/images.h"
 #include "render_stats.h"
 
 namespace horizel::app {
@@ -76,23 +78,51 @@ class ProgressBar {
   bool show_;
 };
 
-// Writes `text` to a temporary file beside `path` and renames it into place; on any failure
-// (or an interrupt) nothing is left behind and the reason is thrown.
+// Writes `text` to a new temporary file beside `path` and renames it into place; on any
+// failure (or an interrupt) nothing is left behind and the reason is thrown.
 void writeTextAtomically(const std::string &path, const std::string &text) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + ": is a directory");
-  TemporaryFile temp(path);
-  {
-    std::ofstream out(temp.path(), std::ios::binary);
-    if (!out) throw std::runtime_error(path + ": cannot write (" + std::strerror(errno) + ")");
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error(path + ": cannot write");
-  }
   try {
+    TemporaryFile temp(path);
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t wrote = ::write(temp.descriptor(), text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) throw std::runtime_error(std::strerror(wrote < 0 ? errno : EIO));
+      done += size_t(wrote);
+    }
     temp.commit();
   } catch (const std::runtime_error &e) {
     throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+// A picture that exists at `path` (after links) as a regular file: the finished picture of an
+// earlier render, as pictures are moved into place complete.
+bool isFinishedPicture(const std::string &path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The files the scene reads: the scene file, the module, images, meshes and the backdrop
+// plate. An output may be none of them.
+void addSceneInputs(FileClashes &clashes, RenderSession &session, const RenderArgs &args,
+                    const std::string &modulePath) {
+  if (!args.scene.empty()) clashes.addInput(args.scene, "the scene file " + args.scene);
+  if (!session.volumetrics().empty()) clashes.addInput(modulePath, "the module file " + modulePath);
+  const ImageStore &images = session.host().part<ImageStore>();
+  for (const Image *image = images.first(); image; image = images.next(image))
+    if (!image->file().empty())
+      clashes.addInput(image->file(), "the image file " + image->file() + " the scene reads");
+  for (const Object &object : session.scene().objects)
+    if (!object.meshFile.empty())
+      clashes.addInput(object.meshFile, "the OBJ file " + object.meshFile + " the scene reads");
+  const nlohmann::json &json = session.source().json();
+  if (json.is_object() && json.contains("backdrop") && json["backdrop"].is_object() &&
+      json["backdrop"].contains("image") && json["backdrop"]["image"].is_string()) {
+    std::filesystem::path plate(json["backdrop"]["image"].get<std::string>());
+    if (plate.is_relative()) plate = std::filesystem::path(session.source().baseDir()) / plate;
+    clashes.addInput(plate.string(), "the backdrop image " + plate.string() + " the scene reads");
   }
 }
 
@@ -125,14 +155,25 @@ int runRender(const RenderArgs &args) {
   auto outputOf = [&](int frame) {
     return numbered ? numberedPath(args.output, frame) : args.output;
   };
-  auto exists = [](const std::string &path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
+  // Each numbered picture's place, as the name's was checked: a folder or a device there is
+  // neither a finished picture to skip nor a place to write one.
+  auto checkPlaceOf = [&](const std::string &output) -> std::string {
+    try {
+      checkOutputPath(output);
+    } catch (const OutputPathError &e) {
+      return std::string(e.what()) +
+             (args.skipExisting ? " (--skip-existing takes only a regular file for a finished "
+                                  "picture)"
+                                : "");
+    }
+    return {};
   };
-  // Files are moved into place complete, so one that exists is a finished earlier render.
+  if (range)
+    for (int64_t i = 0; i < frames.count(); ++i)
+      if (std::string why = checkPlaceOf(outputOf(frames.at(i))); !why.empty()) return fail(why);
   if (args.skipExisting && (range || !numbered)) {
     int64_t i = 0, count = range ? frames.count() : 1;
-    while (i < count && exists(outputOf(frames.at(i)))) ++i;
+    while (i < count && isFinishedPicture(outputOf(frames.at(i)))) ++i;
     if (i == count) {
       if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
       return 0;
@@ -144,6 +185,7 @@ int runRender(const RenderArgs &args) {
   phases.startup = secondsSinceProcessStart();
   const auto loadStart = std::chrono::steady_clock::now();
   std::unique_ptr<RenderSession> session;
+  const std::string modulePath = args.module.empty() ? defaultModulePath() : args.module;
   try {
     if (!args.scene.empty())
       if (std::string why = fileKindProblem(args.scene); !why.empty())
@@ -151,8 +193,7 @@ int runRender(const RenderArgs &args) {
     SceneSource source = args.scene.empty()
                              ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
                              : SceneSource::fromFile(args.scene);
-    session = std::make_unique<RenderSession>(
-        std::move(source), args.module.empty() ? defaultModulePath() : args.module);
+    session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
     return fail(e.what());
   } catch (const ModuleError &e) {
@@ -202,6 +243,43 @@ int runRender(const RenderArgs &args) {
   if (region && !pictureFormatHoldsPieces(args.output))
     return fail(args.output + ": a piece of a frame is written as .exr, which keeps its place");
 
+  // One time: its frame number names the picture and goes into pieces, so it must be one.
+  int singleFrame = 0;
+  if (!range) {
+    const std::optional<int> frame = frameAtTime(scene.render.time, scene.render.fps);
+    if (!frame) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the time %g s at %g frames per second is frame %.17g, beyond the 32-bit "
+                    "frame numbers",
+                    scene.render.time, scene.render.fps,
+                    std::round(scene.render.time * scene.render.fps));
+      if (args.time) return fail(std::string("--time: ") + text);
+      return fail(session->source().locate("render.time", text).what());
+    }
+    singleFrame = *frame;
+    if (numbered)
+      if (std::string why = checkPlaceOf(outputOf(singleFrame)); !why.empty()) return fail(why);
+  }
+
+  // No output may be an input, or another output: checked before any work.
+  try {
+    FileClashes clashes;
+    addSceneInputs(clashes, *session, args, modulePath);
+    for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
+      const int f = range ? frames.at(i) : singleFrame;
+      const std::string output = outputOf(f);
+      if (args.skipExisting && isFinishedPicture(output)) continue;
+      clashes.addOutput(output,
+                        numbered ? "the picture of frame " + std::to_string(f) + " (" + output + ")"
+                                 : "the picture " + output);
+    }
+    if (!args.saveScene.empty())
+      clashes.addOutput(args.saveScene, "the --save-scene file " + args.saveScene);
+  } catch (const FileClashError &e) {
+    return fail(e.what());
+  }
+
   // 3. The frames.
   ProgressBar bar(!args.quiet && ::isatty(STDERR_FILENO));
   double seconds = 0;
@@ -211,9 +289,9 @@ int runRender(const RenderArgs &args) {
   for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
     const int f = frames.at(i);
     double time = range ? double(f) / scene.render.fps : scene.render.time;
-    int frame = range ? f : int(std::lround(time * scene.render.fps));
+    int frame = range ? f : singleFrame;
     const std::string output = outputOf(frame);
-    if (args.skipExisting && exists(output)) {
+    if (args.skipExisting && isFinishedPicture(output)) {
       ++skipped;
       continue;
     }
@@ -280,9 +358,11 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<RenderArgs>();
   auto *cmd =
       app.add_subcommand("render", "render a scene file (or the built-in scene) to a picture");
-  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene");
+  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene")
+      ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
-                  "picture file: .png, .exr or .pfm (default render.png)");
+                  "picture file: .png, .exr or .pfm (default render.png)")
+      ->check(nonEmptyValue());
   using namespace host::limits;
   // The same limits as a scene file's "render" settings.
   cmd->add_option("--width", args->width, "picture width in pixels")
@@ -300,22 +380,28 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto *time = cmd->add_option("--time", args->time, "time to render, in seconds")
                    ->check(CLI::Number)
                    ->check(finiteNumber());
-  auto *frames = cmd->add_option(
-      "--frames", args->frames,
-      "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)");
+  auto *frames =
+      cmd->add_option(
+             "--frames", args->frames,
+             "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)")
+          ->check(nonEmptyValue());
   time->excludes(frames);
   auto *tile = cmd->add_option("--tile", args->tile,
-                               "render only piece I of N of the frame (I/N, from 1), to an .exr");
+                               "render only piece I of N of the frame (I/N, from 1), to an .exr")
+                   ->check(nonEmptyValue());
   auto *bounds = cmd->add_option("--pixel-bounds", args->pixelBounds,
                                  "render only the pixels X0 X1 Y0 Y1 (X1, Y1 excluded), to an .exr")
-                     ->expected(4);
+                     ->expected(4)
+                     ->check(nonEmptyValue());
   tile->excludes(bounds);
   cmd->add_flag("--skip-existing", args->skipExisting,
                 "leave pictures that exist already, render the others");
   cmd->add_option("--module", args->module,
-                  "plug-in module file (default: horizel.p beside the program)");
+                  "plug-in module file (default: horizel.p beside the program)")
+      ->check(nonEmptyValue());
   cmd->add_option("--save-scene", args->saveScene,
-                  "also write the scene with each volumetric's saved data");
+                  "also write the scene with each volumetric's saved data")
+      ->check(nonEmptyValue());
   cmd->add_flag("--alpha", args->alpha,
                 "coverage in the picture (.png or .exr), the backdrop left transparent");
   cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");

@@ -6,18 +6,28 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace horizel::host {
 
 namespace {
 
-uint64_t positiveFromEnvironment(const char *name, uint64_t fallback, uint64_t unit) {
+// The variable's value times `unit`: empty when it is not set (or set to nothing), the
+// reason in `problem` when it is not a whole number from 1 up to what fits 64 bits in `unit`s.
+std::optional<uint64_t> positiveFromEnvironment(const char *name, uint64_t unit,
+                                                std::string &problem) {
   const char *text = std::getenv(name);
-  if (!text || !*text) return fallback;
+  if (!text || !*text) return std::nullopt;
+  const uint64_t most = UINT64_MAX / unit;
   char *end = nullptr;
   errno = 0;
   unsigned long long value = std::strtoull(text, &end, 10);
-  if (errno || *end || value == 0 || text[0] == '-' || value > UINT64_MAX / unit) return fallback;
+  const bool digitsOnly = std::strspn(text, "0123456789") == std::strlen(text);
+  if (!digitsOnly || errno || value == 0 || value > most) {
+    problem = std::string(name) + "=" + text + ": expected a whole number from 1 to " +
+              std::to_string(most);
+    return std::nullopt;
+  }
   return uint64_t(value) * unit;
 }
 
@@ -32,12 +42,20 @@ std::string kindProblem(const std::string &path, struct stat &st) {
 
 InputLimits inputLimits() {
   InputLimits limits;
-  limits.maxFileBytes =
-      positiveFromEnvironment("HORIZEL_MAX_INPUT_MB", kDefaultMaxInputBytes, uint64_t(1) << 20);
-  limits.maxImagePixels =
-      std::min(positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", kDefaultMaxImagePixels, 1),
-               kLargestMaxImagePixels);
+  std::string ignored;
+  limits.maxFileBytes = positiveFromEnvironment("HORIZEL_MAX_INPUT_MB", uint64_t(1) << 20, ignored)
+                            .value_or(kDefaultMaxInputBytes);
+  limits.maxImagePixels = std::min(positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", 1, ignored)
+                                       .value_or(kDefaultMaxImagePixels),
+                                   kLargestMaxImagePixels);
   return limits;
+}
+
+std::string inputLimitsProblem() {
+  std::string problem;
+  positiveFromEnvironment("HORIZEL_MAX_INPUT_MB", uint64_t(1) << 20, problem);
+  if (problem.empty()) positiveFromEnvironment("HORIZEL_MAX_IMAGE_PIXELS", 1, problem);
+  return problem;
 }
 
 std::string fileKindProblem(const std::string &path) {

@@ -22,8 +22,13 @@ struct InputLimits {
 };
 
 // The limits in force: the defaults, raised or lowered by the environment variables above
-// (a value that is not a positive whole number is ignored).
+// (a value that is not a positive whole number is ignored here: see inputLimitsProblem).
 InputLimits inputLimits();
+
+// Empty when the environment variables above are unset, empty or positive whole numbers
+// (in MiB no more than fit 64 bits in bytes); otherwise a message naming the variable and
+// its value, for the program to refuse at start.
+std::string inputLimitsProblem();
 
 // Why `path` cannot be read as a file: empty for a regular file (or a link to one),
 // otherwise the reason: the system's ("No such file or directory"), "is a directory" or

@@ -18,6 +18,12 @@ size_t boundaryBefore(std::string_view text, size_t at) {
 
 }  // namespace
 
+std::string withVisibleNul(std::string text) {
+  for (size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 6))
+    text.replace(at, 1, "\\u0000");
+  return text;
+}
+
 std::string shortened(std::string_view text) {
   if (text.size() <= kMessageTextLimit) return std::string(text);
   return std::string(text.substr(0, boundaryBefore(text, kMessageTextLimit))) + kEllipsis;

@@ -11,6 +11,9 @@ namespace horizel::host {
 // The most bytes of one key or value that a message shows.
 inline constexpr size_t kMessageTextLimit = 80;
 
+// `text` with each NUL character written out as \u0000, as a scene file writes it: printed
+// as it is, a message would end there.
+std::string withVisibleNul(std::string text);
 // `text`, cut to kMessageTextLimit bytes (at a character boundary) with an ellipsis.
 std::string shortened(std::string_view text);
 // `text` shortened, in double quotes: "radius".

@@ -6,8 +6,9 @@ namespace horizel::host {
 
 SceneFileError::SceneFileError(std::string file, int line, int column, std::string key,
                                const std::string &message)
-    : std::runtime_error(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                         (key.empty() ? "" : shortenedKeyPath(key) + ": ") + message),
+    : std::runtime_error(
+          withVisibleNul(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                         (key.empty() ? "" : shortenedKeyPath(key) + ": ") + message)),
       file_(std::move(file)),
       line_(line),
       column_(column),

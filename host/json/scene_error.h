@@ -7,15 +7,18 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/json/message_text.h"
 #include "host/json/text_position.h"
 
 namespace horizel::host {
 
+// Messages show a NUL character from the scene as \u0000 (see withVisibleNul): what() ends at
+// the first NUL.
 class SceneError : public std::runtime_error {
  public:
   SceneError(std::string key, const std::string &message,
              std::optional<TextPosition> position = std::nullopt)
-      : std::runtime_error(message), key_(std::move(key)), position_(position) {}
+      : std::runtime_error(withVisibleNul(message)), key_(std::move(key)), position_(position) {}
   const std::string &key() const { return key_; }
   const std::optional<TextPosition> &position() const { return position_; }
 

@@ -3,10 +3,15 @@
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -29,9 +34,38 @@ Imf::Slice sliceOf(float *values, int channel, int stride, const PixelRect &rect
                           yStride);
 }
 
+// OpenEXR's output to a file the caller opened (OpenEXR itself would open a file by name).
+// A failed write throws, and is remembered: OpenEXR writes the offsets of its lines when the
+// file is closed, where it keeps errors to itself.
+class DescriptorStream : public Imf::OStream {
+ public:
+  DescriptorStream(int fd, const std::string &name) : Imf::OStream(name.c_str()), fd_(fd) {}
+  void write(const char c[], int n) override {
+    for (size_t done = 0; done < size_t(n);) {
+      const ssize_t wrote = ::pwrite(fd_, c + done, size_t(n) - done, off_t(at_ + done));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        error_ = wrote < 0 ? errno : EIO;
+        throw std::runtime_error(std::strerror(error_));
+      }
+      done += size_t(wrote);
+    }
+    at_ += uint64_t(n);
+  }
+  uint64_t tellp() override { return at_; }
+  void seekp(uint64_t pos) override { at_ = pos; }
+  // The first write error, 0 when there was none.
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  uint64_t at_ = 0;
+  int error_ = 0;
+};
+
 }  // namespace
 
-void writeExr(const Picture &picture, const std::string &path) {
+void writeExr(const Picture &picture, int fd, const std::string &name) {
   const PixelRect rect = picture.region();
   Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
                      Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));
@@ -44,13 +78,15 @@ void writeExr(const Picture &picture, const std::string &path) {
   for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(rgb, c, 3, rect));
   if (picture.hasAlpha())
     frame.insert("A", sliceOf(const_cast<float *>(picture.alpha.data()), 0, 1, rect));
+  DescriptorStream stream(fd, name);
   try {
-    Imf::OutputFile file(path.c_str(), header);
+    Imf::OutputFile file(stream, header);
     file.setFrameBuffer(frame);
     file.writePixels(picture.height);
   } catch (const std::exception &e) {
     throw std::runtime_error(e.what());
   }
+  if (stream.error()) throw std::runtime_error(std::strerror(stream.error()));
 }
 
 Picture readExr(const std::string &path, uint64_t maxPixels) {

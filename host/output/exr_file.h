@@ -11,8 +11,9 @@
 
 namespace horizel::host {
 
-// Writes the picture to `path`. Throws std::runtime_error with the reason (not the path).
-void writeExr(const Picture &picture, const std::string &path);
+// Writes the picture to the file open for writing at `fd` (which stays open); `name` stands
+// for it in OpenEXR's messages. Throws std::runtime_error with the reason.
+void writeExr(const Picture &picture, int fd, const std::string &name);
 
 // Reads the data window of an EXR of at most `maxPixels` pixels (R, G, B and A when
 // present; missing colour channels read 0). Throws std::runtime_error with the reason.

@@ -1,9 +1,13 @@
 #include "host/output/image_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -63,23 +67,34 @@ void checkOutputPath(const std::string &path, bool withAlpha) {
     throw OutputPathError(
         path + (fs::is_directory(status) ? ": is a directory" : ": is not a regular file"));
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  if (!fs::is_directory(dir, ec))
-    throw OutputPathError(path + ": the folder " + dir.string() + " does not exist");
+  struct stat folder {};
+  if (::stat(dir.c_str(), &folder) != 0) {
+    // Only a folder that is not there "does not exist"; otherwise the system says why.
+    const int error = errno;
+    throw OutputPathError(path + ": the folder " + dir.string() +
+                          (error == ENOENT
+                               ? " does not exist"
+                               : " cannot be reached: " + std::string(std::strerror(error))));
+  }
+  if (!S_ISDIR(folder.st_mode))
+    throw OutputPathError(path + ": " + dir.string() + " is not a folder");
   if (::access(dir.c_str(), W_OK) != 0)
-    throw OutputPathError(path + ": the folder " + dir.string() + " cannot be written");
+    throw OutputPathError(path + ": the folder " + dir.string() +
+                          " cannot be written: " + std::strerror(errno));
 }
 
 void writePicture(const Picture &picture, const std::string &path) {
   checkOutputPath(path, false);
   const std::string ext = extensionOf(path);
-  TemporaryFile temp(writtenPath(path).string());
+  const std::string target = writtenPath(path).string();
   try {
+    TemporaryFile temp(target);
     if (ext == ".png")
-      writePng(picture, temp.path());
+      writePng(picture, temp.descriptor());
     else if (ext == ".exr")
-      writeExr(picture, temp.path());
+      writeExr(picture, temp.descriptor(), temp.path());
     else
-      writePfm(picture, temp.path());
+      writePfm(picture, temp.descriptor());
     temp.commit();
   } catch (const std::exception &e) {
     throw std::runtime_error(path + ": " + e.what());
@@ -107,17 +122,22 @@ bool hasFrameNumberPattern(const std::string &pattern) {
 
 std::string numberedPath(const std::string &pattern, int frame) {
   fs::path p(pattern);
-  char number[32];
   std::string name = p.filename().string();
   const size_t end = name.find_last_of('#');
-  if (end == std::string::npos) {
-    std::snprintf(number, sizeof number, "_%04d", frame);
-    return (p.parent_path() / (p.stem().string() + number + p.extension().string())).string();
-  }
+  // The digits padded with zeros to `width` characters, the sign (when negative) included.
+  auto padded = [frame](size_t width) {
+    const bool negative = frame < 0;
+    std::string digits = std::to_string(negative ? -int64_t(frame) : int64_t(frame));
+    const size_t used = digits.size() + (negative ? 1 : 0);
+    if (used < width) digits.insert(0, width - used, '0');
+    return negative ? "-" + digits : digits;
+  };
+  if (end == std::string::npos)
+    return (p.parent_path() / (p.stem().string() + "_" + padded(4) + p.extension().string()))
+        .string();
   size_t begin = end;
   while (begin > 0 && name[begin - 1] == '#') --begin;
-  std::snprintf(number, sizeof number, "%0*d", int(end - begin + 1), frame);
-  name.replace(begin, end - begin + 1, number);
+  name.replace(begin, end - begin + 1, padded(end - begin + 1));
   return (p.parent_path() / name).string();
 }
 

@@ -30,9 +30,9 @@ bool pictureFormatHoldsPieces(const std::string &path);
 // the file a link points to and the link stays. Throws OutputPathError.
 void checkOutputPath(const std::string &path, bool withAlpha = false);
 
-// Writes the picture to `path` by way of a temporary file beside it that is renamed into
-// place, so that a failed or interrupted write never leaves a partial file or harms the
-// previous one. Throws std::runtime_error naming `path` and the reason.
+// Writes the picture to `path` by way of a new temporary file beside it (see TemporaryFile)
+// that is renamed into place, so that a failed or interrupted write never leaves a partial
+// file or harms the previous one. Throws std::runtime_error naming `path` and the reason.
 void writePicture(const Picture &picture, const std::string &path);
 
 // Reads a picture file (PNG values are decoded back to linear). Files claiming more than

@@ -10,9 +10,8 @@
 
 namespace horizel::host {
 
-void writePfm(const Picture &picture, const std::string &path) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::runtime_error(std::strerror(errno));
+void writePfm(const Picture &picture, int fd) {
+  File file = writeStream(fd);
   errno = 0;
   bool ok = std::fprintf(file.get(), "PF\n%d %d\n-1.0\n", picture.width, picture.height) > 0;
   const size_t rowValues = size_t(picture.width) * 3;

@@ -9,8 +9,9 @@
 
 namespace horizel::host {
 
-// Writes the picture's colour to `path`. Throws std::runtime_error with the reason.
-void writePfm(const Picture &picture, const std::string &path);
+// Writes the picture's colour to the file open for writing at `fd` (which stays open). Throws
+// std::runtime_error with the reason.
+void writePfm(const Picture &picture, int fd);
 
 // Reads a colour PFM of at most `maxPixels` pixels. Throws std::runtime_error with the reason.
 Picture readPfm(const std::string &path, uint64_t maxPixels);

@@ -85,7 +85,7 @@ bool writeRows(std::FILE *file, const PixelRows &rows, WriteFailure &failure) {
 
 }  // namespace
 
-void writePng(const Picture &picture, const std::string &path) {
+void writePng(const Picture &picture, int fd) {
   static const SrgbEncoder encode8;
   const bool alpha = picture.hasAlpha();
   const int channels = alpha ? 4 : 3;
@@ -104,8 +104,7 @@ void writePng(const Picture &picture, const std::string &path) {
     out[3] = static_cast<uint8_t>(std::lround(a * 255.0));
   }
 
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::runtime_error(std::strerror(errno));
+  File file = writeStream(fd);
   WriteFailure failure{};
   if (!writeRows(file.get(), {picture.width, picture.height, channels, bytes.data()}, failure))
     throw std::runtime_error(failure.message[0] ? failure.message : "cannot encode the PNG");

@@ -10,9 +10,10 @@
 
 namespace horizel::host {
 
-// Writes the picture to `path`; with alpha when it has alpha. Throws std::runtime_error with
-// the reason (not the path) when the file cannot be written completely.
-void writePng(const Picture &picture, const std::string &path);
+// Writes the picture to the file open for writing at `fd` (which stays open); with alpha when
+// it has alpha. Throws std::runtime_error with the reason when the file cannot be written
+// completely.
+void writePng(const Picture &picture, int fd);
 
 // Reads a PNG of at most `maxPixels` pixels into linear values; colours are premultiplied by
 // alpha unless `straight`, when alpha is dropped. 16-bit files keep their precision. Throws

@@ -1,6 +1,8 @@
 #include "host/output/temporary_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -24,6 +27,8 @@ struct Slot {
   char path[PATH_MAX] = {};
 };
 std::array<Slot, 16> slots;
+
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
 int claimSlot(const std::string &path) {
   if (path.size() >= PATH_MAX) return -1;
@@ -49,12 +54,32 @@ extern "C" void removeTemporariesAndExit(int signal) {
   ::_exit(128 + signal);
 }
 
-// "<name>.tmp<digits>" whose process no longer runs.
+constexpr size_t kRandomLength = 8;
+
+bool isRandomPart(const std::string &text) {
+  return text.size() == kRandomLength &&
+         text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos;
+}
+
+std::string randomPart(std::mt19937_64 &random) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text(kRandomLength, 'a');
+  for (char &c : text) c = kLetters[random() % (sizeof kLetters - 1)];
+  return text;
+}
+
+// "<name>.tmp<pid>.<random>" (or "<name>.tmp<pid>", as earlier versions named them) whose
+// process no longer runs.
 bool isStaleTemporaryOf(const std::string &file, const std::string &name) {
   const std::string prefix = name + ".tmp";
   if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string digits = file.substr(prefix.size());
-  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+  std::string digits = file.substr(prefix.size());
+  if (const size_t dot = digits.find('.'); dot != std::string::npos) {
+    if (!isRandomPart(digits.substr(dot + 1))) return false;
+    digits.resize(dot);
+  }
+  if (digits.empty() || digits.size() > 9 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return false;
   const pid_t pid = static_cast<pid_t>(std::stol(digits));
   return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
@@ -67,28 +92,54 @@ void removeStaleTemporaries(const std::filesystem::path &target) {
   const std::string name = target.filename().string();
   for (auto it = std::filesystem::directory_iterator(dir, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (isStaleTemporaryOf(it->path().filename().string(), name) && it->is_regular_file(ec))
+    // Only files this program made: a link of that name is someone else's, left alone.
+    if (isStaleTemporaryOf(it->path().filename().string(), name) &&
+        it->symlink_status(ec).type() == std::filesystem::file_type::regular)
       std::filesystem::remove(it->path(), ec);
   }
 }
 
 }  // namespace
 
+int createNewFile(const std::string &path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 TemporaryFile::TemporaryFile(const std::string &target) : target_(target) {
   removeStaleTemporaries(target);
-  path_ = target + ".tmp" + std::to_string(::getpid());
-  slot_ = claimSlot(path_);
+  std::random_device seed;
+  std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
+  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + ".";
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    const std::string candidate = stem + randomPart(random);
+    // Published before the file is made, so that a signal on any thread at any moment
+    // removes it; a name that turns out taken is withdrawn (no one could foresee it).
+    slot_ = claimSlot(candidate);
+    fd_ = createNewFile(candidate);
+    if (fd_ >= 0) {
+      path_ = candidate;
+      return;
+    }
+    error = errno;
+    releaseSlot(slot_);
+    slot_ = -1;
+  }
+  throw std::runtime_error(std::string("cannot create a temporary file beside it: ") +
+                           std::strerror(error));
 }
 
 TemporaryFile::~TemporaryFile() {
-  if (!committed_) {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-  }
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
   releaseSlot(slot_);
 }
 
 void TemporaryFile::commit() {
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0)
+    throw std::runtime_error(std::string("cannot finish the file: ") + std::strerror(errno));
   if (::rename(path_.c_str(), target_.c_str()) != 0)
     throw std::runtime_error(std::string("cannot move the finished file into place: ") +
                              std::strerror(errno));
@@ -99,8 +150,12 @@ void installInterruptCleanup() {
   struct sigaction action {};
   action.sa_handler = removeTemporariesAndExit;
   sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (int s : kCleanupSignals) {
+    // A signal the program was started with ignored stays ignored (nohup, background jobs).
+    struct sigaction previous {};
+    if (::sigaction(s, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
 }
 
 }  // namespace horizel::host

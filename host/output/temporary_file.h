@@ -1,8 +1,13 @@
 // Files are written under a temporary name beside their target and renamed into place when
 // complete, so that a failed or interrupted write never leaves a partial file and never
 // harms the previous one. A temporary file is removed when it is dropped uncommitted, when
-// the program is interrupted (SIGINT, SIGTERM), and by the next write of the same target
-// after the program was killed outright.
+// the program is interrupted (SIGHUP, SIGINT, SIGTERM), and by the next write of the same
+// target after the program was killed outright.
+//
+// The temporary name cannot be foreseen ("<target>.tmp<pid>.<random>") and the file is
+// created new, never opened through a link or over a file that is there already: someone
+// else who may write in the target's folder cannot make the program write into a file of
+// their choosing.
 #pragma once
 
 #include <string>
@@ -11,8 +16,9 @@ namespace horizel::host {
 
 class TemporaryFile {
  public:
-  // Reserves "<target>.tmp<pid>" beside `target` and removes temporary files of the same
-  // target left by processes that no longer run.
+  // Creates a new, empty temporary file beside `target` for writing, and removes temporary
+  // files of the same target left by processes that no longer run. Throws
+  // std::runtime_error with the reason when it cannot be created.
   explicit TemporaryFile(const std::string &target);
   // Removes the temporary file unless it was committed.
   ~TemporaryFile();
@@ -20,17 +26,25 @@ class TemporaryFile {
   TemporaryFile &operator=(const TemporaryFile &) = delete;
 
   const std::string &path() const { return path_; }
-  // Renames the temporary file onto the target. Throws std::runtime_error with the reason.
+  // The open file, for writing; the temporary file keeps it and closes it.
+  int descriptor() const { return fd_; }
+  // Closes the file and renames it onto the target. Throws std::runtime_error with the
+  // reason.
   void commit();
 
  private:
   std::string target_, path_;
+  int fd_ = -1;
   int slot_ = -1;
   bool committed_ = false;
 };
 
-// On SIGINT and SIGTERM: removes every temporary file being written and exits with 128 plus
-// the signal number (130, 143). Installed once by the program.
+// Creates `path` for writing as a new file (mode 0666 less the umask): fails with EEXIST when
+// anything, a link included, is there already. Returns the descriptor, or -1 with errno set.
+int createNewFile(const std::string &path);
+
+// On SIGHUP, SIGINT and SIGTERM: removes every temporary file being written and exits with
+// 128 plus the signal number (129, 130, 143). Installed once by the program.
 void installInterruptCleanup();
 
 }  // namespace horizel::host

@@ -1,6 +1,8 @@
 #include "host/render/frame_range.h"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
 
 namespace horizel::host {
 
@@ -31,6 +33,12 @@ std::optional<FrameRange> parseFrameRange(const std::string &text) {
   }
   if (p != end || range.last < range.first || range.step < 1) return std::nullopt;
   return range;
+}
+
+std::optional<int> frameAtTime(double time, double fps) {
+  const double frame = std::round(time * fps);
+  if (!(frame >= double(INT_MIN) && frame <= double(INT_MAX))) return std::nullopt;
+  return int(frame);
 }
 
 }  // namespace horizel::host

@@ -20,4 +20,8 @@ struct FrameRange {
 // when the text is malformed, a number does not fit an int, B < A or STEP < 1.
 std::optional<FrameRange> parseFrameRange(const std::string &text);
 
+// The frame shown at `time` seconds, `fps` frames a second: time × fps rounded to the nearest
+// whole number (halves away from zero). Nothing when that is not a 32-bit frame number.
+std::optional<int> frameAtTime(double time, double fps);
+
 }  // namespace horizel::host

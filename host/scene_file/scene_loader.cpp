@@ -83,7 +83,13 @@ struct Reader {
     if (scalable && o.has("scale")) xf.scale = keyedScale(o["scale"]);
   }
 
-  std::string resolvePath(const std::string &file) const {
+  // A file name from the scene, taken from the scene file's folder when relative. A name
+  // holding a NUL character is refused: the system would read it only up to that character,
+  // which names another file.
+  std::string resolvePath(const JsonValue &v) const {
+    const std::string file = v.string();
+    if (file.find('\0') != std::string::npos)
+      v.fail("a file name cannot hold the character \\u0000");
     std::filesystem::path p(file);
     return p.is_absolute() ? file : (std::filesystem::path(src.baseDir()) / p).string();
   }
@@ -113,7 +119,7 @@ struct Reader {
     if (o.has("color")) s.backdrop = o["color"].color(0, limits::kMaxLevel);
     if (o.has("image")) {
       JsonValue image = o["image"];
-      std::string file = resolvePath(image.string());
+      std::string file = resolvePath(image);
       try {
         s.backdropPlate = readPicture(file);
       } catch (const std::exception &e) {
@@ -147,7 +153,7 @@ struct Reader {
       JsonObject o = list[i].object({"name", "file"});
       std::string name = o.has("name") ? o["name"].string() : "";
       JsonValue fileValue = o["file"];
-      std::string file = resolvePath(fileValue.string());
+      std::string file = resolvePath(fileValue);
       std::string error;
       if (!host.part<ImageStore>().load(file, name, &error))
         fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error));
@@ -232,7 +238,7 @@ struct Reader {
     if (o.shape == Shape::Mesh) {
       if (!obj.has("file")) obj.fail("a mesh needs a \"file\" (OBJ)");
       JsonValue file = obj["file"];
-      o.meshFile = resolvePath(file.string());
+      o.meshFile = resolvePath(file);
       try {
         readObjMesh(o.meshFile, file.path(), o.mesh);
       } catch (const SceneError &e) {

@@ -1,20 +1,39 @@
 #include "host/scene_file/scene_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace horizel::host {
 
 SceneSource SceneSource::fromFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw SceneFileError(path, 1, 1, "", "cannot read the scene file");
-  // Read in one piece, so that a large file is held once.
-  std::streamoff size = in.tellg();
-  if (size < 0) throw SceneFileError(path, 1, 1, "", "cannot read the scene file");
-  std::string text(size_t(size), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), std::streamsize(text.size())))
-    throw SceneFileError(path, 1, 1, "", "cannot read the scene file");
+  auto unreadable = [&path](int error) {
+    return SceneFileError(path, 1, 1, "",
+                          std::string("cannot read the scene file: ") + std::strerror(error));
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw unreadable(errno);
+  // Read to the end, whatever size the file claims; a large file is held once.
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(size_t(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      throw unreadable(error);
+    }
+    if (got == 0) break;
+    text.append(buffer, size_t(got));
+  }
+  ::close(fd);
   std::string dir = std::filesystem::path(path).parent_path().string();
   return fromText(std::move(text), path, dir.empty() ? "." : dir);
 }

@@ -155,11 +155,14 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   a.rayTrace = &RayTracer::rayTrace;
   a.rayCast = &RayTracer::rayCast;
   a.rayShade = &RayTracer::rayShade;
+  const int shadowOffer = q.kind == RayKind::Shadow;
+  rt.shadowOffers_ += shadowOffer;
   for (const VolumeEvaluator &v : volumetrics_)
     if (v.flags & wanted) {
       ++rt.counts_.evaluations;
       v.evaluate(v.instance, &a);
     }
+  rt.shadowOffers_ -= shadowOffer;
 
   // Most offers gather no sample: nothing to composite.
   if (!frame.samples.empty())
@@ -314,7 +317,7 @@ double RayTracer::traceForModule(const LWDVector position, const LWDVector direc
   color[0] = color[1] = color[2] = 0;
   return guarded(-1.0, [&] {
     RayThread *rt = tCurrent;
-    if (!rt) return -1.0;
+    if (!rt || rt->shadowOffers_ > 0) return -1.0;
     Query q;
     q.origin = Vec3(position);
     q.dir = normalized(Vec3(direction));

@@ -76,6 +76,9 @@ class RayThread {
   std::vector<std::unique_ptr<Frame>> &frames_;
   size_t top_ = 0;  // frames in use
   int depth_ = 0;   // current trace depth; camera rays are depth 0
+  // Volumetrics being offered a shadow ray, nested: while any is, the module's rayTrace and
+  // rayShade answer "nothing" at once (see traceForModule).
+  int shadowOffers_ = 0;
   RayCounts counts_;
 };
 
@@ -122,7 +125,11 @@ class RayTracer {
 
  private:
   friend class RayThread;
-  // One level deeper on the calling thread: the module's rayTrace and rayShade.
+  // One level deeper on the calling thread: the module's rayTrace and rayShade. Asked while
+  // a volumetric is offered a shadow ray, it traces nothing and answers no hit (-1, black):
+  // only the shadow ray's opacity counts, and a shaded reflection seen from a shadow ray
+  // would light its objects with more shadow rays, through the same volumetric again, as
+  // many times over as the trace depth allows.
   static double traceForModule(const LWDVector position, const LWDVector direction, LWDVector color,
                                bool volumetrics);
   struct Query {

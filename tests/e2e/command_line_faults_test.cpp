@@ -1,9 +1,14 @@
 // `horizel` given hostile options and files: each fault is a message prefixed "horizel:",
 // exit status 2 for bad input or usage and 1 for a failure while writing, and no picture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +114,187 @@ TEST_F(CommandLineFaults, SettingsOutsideThePanelsLimitsAreWarnedAbout) {
     EXPECT_EQ(output.compare(start, prefix.size(), prefix), 0) << output;
   }
   EXPECT_NE(output.find("1000000 is above the panel's maximum of 1"), std::string::npos) << output;
+}
+
+// An empty value is a mistake, never the same as leaving the option out (which would render
+// the whole frame, the built-in scene, or load the default module).
+TEST_F(CommandLineFaults, EmptyValuesAreRefused) {
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  const struct {
+    std::string arguments, option;
+  } cases[] = {
+      {"render --tile ''" + out, "--tile"},
+      {"render --frames ''" + out, "--frames"},
+      {"render ''" + out, "scene"},
+      {"render --save-scene ''" + out, "--save-scene"},
+      {"render --module ''" + out, "--module"},
+      {"render -q --width 8 --height 4 -o ''", "--output"},
+      {"render --pixel-bounds '' 4 0 2" + out, "--pixel-bounds"},
+      {"info --module ''", "--module"},
+      {"panel ''", "scene"},
+      {"panel --module ''", "--module"},
+      {"merge '' -o " + (dir_ / "m.png").string(), "pieces"},
+      {"merge " + (dir_ / "p.exr").string() + " -o ''", "--output"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind("horizel: " + c.option + ": empty value\n", 0), 0u)
+        << c.arguments << "\n"
+        << output;
+    for (const std::string &file : leftBehind()) ADD_FAILURE() << c.arguments << " left " << file;
+  }
+}
+
+// A time whose frame number (time × fps, rounded) is no 32-bit number would name the picture
+// and the piece's frame with a wrapped or arbitrary number: refused, from the command line
+// and from the scene, before anything is rendered.
+TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
+  const std::string scene = (dir_ / "late.json").string();
+  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4, "fps": 24,
+    "time": 1e300}})";
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "t_#.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"render --time 1e8" + out,
+       "horizel: --time: the time 1e+08 s at 30 frames per second is frame 3000000000, beyond "
+       "the 32-bit frame numbers\n"},
+      {"render --time 1e300" + out, "horizel: --time: the time 1e+300 s at 30 frames per second"},
+      {"render --time -71582789" + out, "horizel: --time: the time -7.15828e+07 s"},
+      {"render " + scene + out,
+       "horizel: " + scene + ":2:5: render.time: the time 1e+300 s at 24 frames per second"},
+      {"render --tile 1/2 --time 1e8 -q --width 8 --height 4 -o " + (dir_ / "p.exr").string(),
+       "horizel: --time: the time 1e+08 s"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
+    for (const std::string &file : leftBehind())
+      if (file != scene) ADD_FAILURE() << c.arguments << " left " << file;
+  }
+  // The last frame numbers still render.
+  std::string output;
+  EXPECT_EQ(runProgram("render --time 71582788.2" + out, output), 0) << output;
+  EXPECT_TRUE(fs::exists(dir_ / "t_2147483646.png")) << output;
+}
+
+// Limits set in the environment that are no positive whole number are refused at start,
+// for every command, rather than silently left at their defaults.
+TEST_F(CommandLineFaults, UnusableInputLimitsInTheEnvironmentAreRefused) {
+  const std::string render = "render -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  for (const char *variable : {"HORIZEL_MAX_INPUT_MB", "HORIZEL_MAX_IMAGE_PIXELS"})
+    for (const char *value : {"-1", "0", "abc", "1e3", "18446744073709551616", " 5", "5 "}) {
+      ::setenv(variable, value, 1);
+      for (const std::string &arguments : {render, std::string("info")}) {
+        std::string output;
+        EXPECT_EQ(runProgram(arguments, output), 2) << variable << "=" << value << "\n" << output;
+        EXPECT_EQ(output.rfind("horizel: " + std::string(variable) + "=" + value +
+                                   ": expected a whole number from 1 to ",
+                               0),
+                  0u)
+            << output;
+      }
+      ::unsetenv(variable);
+      for (const std::string &file : leftBehind()) ADD_FAILURE() << value << " left " << file;
+    }
+  // MiB that would not fit 64 bits in bytes are refused as well; a plain number is taken.
+  ::setenv("HORIZEL_MAX_INPUT_MB", "17592186044416", 1);
+  std::string output;
+  EXPECT_EQ(runProgram(render, output), 2) << output;
+  ::setenv("HORIZEL_MAX_INPUT_MB", "17592186044415", 1);
+  ::setenv("HORIZEL_MAX_IMAGE_PIXELS", "268435456", 1);
+  EXPECT_EQ(runProgram(render, output), 0) << output;
+  ::unsetenv("HORIZEL_MAX_INPUT_MB");
+  ::unsetenv("HORIZEL_MAX_IMAGE_PIXELS");
+}
+
+// Messages say what is really wrong: the system's reason for a scene that cannot be read or
+// a folder that cannot be reached, and a name with a NUL character shown whole.
+TEST_F(CommandLineFaults, MessagesKeepTheReason) {
+  // A folder of 4,423 characters exists, made one step at a time, but no path reaches it.
+  fs::path deep = dir_;
+  std::string longPart(200, 'd');
+  int at = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  while (deep.string().size() < 4423 - 201) {
+    ASSERT_EQ(::mkdirat(at, longPart.c_str(), 0755), 0);
+    int next = ::openat(at, longPart.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(at);
+    ASSERT_GE(next, 0);
+    at = next;
+    deep /= longPart;
+  }
+  const std::string lastPart(4423 - deep.string().size() - 1, 'e');
+  ASSERT_EQ(::mkdirat(at, lastPart.c_str(), 0755), 0);
+  ::close(at);
+  deep /= lastPart;
+  ASSERT_EQ(deep.string().size(), 4423u);
+
+  fs::path nulFile = dir_ / "nul_file.json", nulName = dir_ / "nul_name.json";
+  std::ofstream(nulFile) << R"({"images": [{"name": "t", "file": "out\u0000/../../etc/x.png"}]})";
+  std::ofstream(nulName) << R"({"lights": [{"name": "Key"}],
+    "objects": [{"shape": "sphere", "exclude_lights": ["Key\u0000Fill"]}]})";
+  const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
+  const struct {
+    std::string arguments, message;
+  } cases[] = {
+      {"render -q -o " + (deep / "out.png").string(),
+       "horizel: " + (deep / "out.png").string() + ": the folder " + deep.string() +
+           " cannot be reached: File name too long\n"},
+      // Reading the program's own memory from its start fails, whoever runs it.
+      {"render /proc/self/mem" + out,
+       "horizel: /proc/self/mem:1:1: cannot read the scene file: Input/output error\n"},
+      {"panel /proc/self/mem",
+       "horizel: /proc/self/mem:1:1: cannot read the scene file: Input/output error\n"},
+      {"render " + nulFile.string() + out,
+       "horizel: " + nulFile.string() +
+           ":1:27: images[0].file: a file name cannot hold the character \\u0000\n"},
+      {"render " + nulName.string() + out,
+       "horizel: " + nulName.string() +
+           ":2:56: objects[0].exclude_lights[0]: no light named \"Key\\u0000Fill\"\n"},
+  };
+  for (const auto &c : cases) {
+    std::string output;
+    EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
+    EXPECT_EQ(output, c.message) << c.arguments;
+  }
+  // The deep folder is removed by a tool that walks it one step at a time.
+  EXPECT_EQ(std::system(("rm -rf " + (dir_ / longPart).string()).c_str()), 0);
+  if (::geteuid() != 0) {  // permissions bind everyone but root
+    fs::path locked = dir_ / "locked.json";
+    std::ofstream(locked) << "{}";
+    fs::permissions(locked, fs::perms::none);
+    std::string output;
+    EXPECT_EQ(runProgram("render " + locked.string() + out, output), 2) << output;
+    EXPECT_EQ(output, "horizel: " + locked.string() +
+                          ":1:1: cannot read the scene file: Permission denied\n");
+  }
+}
+
+// What a command prints must arrive: a full disk behind standard output fails the command.
+TEST_F(CommandLineFaults, StandardOutputThatCannotBeWrittenFails) {
+  const std::string scene = HORIZEL_SOURCE_DIR "/examples/default.json";
+  for (const std::string &arguments :
+       {std::string("info"), std::string("panel"), "panel " + scene, std::string("--help"),
+        std::string("render --help"),
+        "render --width 8 --height 4 -o " + (dir_ / "out.png").string()}) {
+    // Standard error stays with the test; standard output goes to the full device.
+    std::string command = std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1 >/dev/full";
+    FILE *pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << arguments;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << arguments << "\n" << output;
+    EXPECT_NE(output.find("horizel: cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << arguments << "\n"
+        << output;
+  }
 }
 
 }  // namespace

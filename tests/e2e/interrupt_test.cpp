@@ -1,6 +1,6 @@
 // Interrupting `horizel render` at any moment: SIGINT and SIGTERM end it with 130 and 143,
-// the previous picture stays whole and no temporary file is left; what a SIGKILL leaves
-// behind is removed by the next render of the same picture.
+// SIGHUP with 129 (`merge` too), the previous picture stays whole and no temporary file is
+// left; what a SIGKILL leaves behind is removed by the next render of the same picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,9 +34,10 @@ class Interrupt : public ::testing::Test {
   // Starts a render of the built-in scene into out.exr, big enough to take a while to
   // render and to write.
   pid_t start() {
-    std::vector<std::string> args = {
-        HORIZEL_PROGRAM_PATH, "render", "-q", "--width", "1600", "--height", "900",
-        "--samples",          "1",      "-o", output_};
+    return spawn({HORIZEL_PROGRAM_PATH, "render", "-q", "--width", "1600", "--height", "900",
+                  "--samples", "1", "-o", output_});
+  }
+  static pid_t spawn(std::vector<std::string> args) {
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -55,6 +56,15 @@ class Interrupt : public ::testing::Test {
     for (const auto &e : fs::directory_iterator(dir_))
       if (e.path().filename() != "out.exr") names.push_back(e.path().filename().string());
     return names;
+  }
+  // Waits (up to 60 s) until a temporary file stands beside out.exr; false if none came.
+  bool awaitTemporary() const {
+    for (int i = 0; i < 120000; ++i) {
+      for (const auto &e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("out.exr.tmp", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
   }
   fs::path dir_;
   std::string output_;
@@ -102,6 +112,40 @@ TEST_F(Interrupt, NextRenderRemovesWhatAKilledOneLeft) {
   ASSERT_EQ(wait(start(), signalled), 0);
   EXPECT_EQ(temporaries(), std::vector<std::string>{});
   EXPECT_NO_THROW(host::readPicture(output_));
+}
+
+// A hang-up (the terminal or the session closed) while the picture is being written: render
+// and merge end with 129, as SIGTERM ends them with 143, and leave no temporary file.
+TEST_F(Interrupt, HangUpWhileWritingLeavesNoTemporaryFile) {
+  // Two halves of a 1600x900 frame, and an earlier picture in the output's place.
+  const fs::path pieces = dir_ / "pieces";
+  fs::create_directories(pieces);
+  std::vector<std::string> merge = {HORIZEL_PROGRAM_PATH, "merge", "-q", "-o", output_};
+  for (int i = 0; i < 2; ++i) {
+    host::Picture half(1600, 450);
+    half.frameHeight = 900;
+    half.originY = 450 * i;
+    for (size_t k = 0; k < half.pixels.size(); ++k) half.pixels[k] = float(k % 977) / 977.0f;
+    merge.push_back((pieces / ("half" + std::to_string(i) + ".exr")).string());
+    host::writePicture(half, merge.back());
+  }
+  host::Picture previous(4, 2);
+  previous.set(1, 1, host::Vec3{0.5, 0.25, 1});
+  for (const bool merging : {false, true}) {
+    host::writePicture(previous, output_);
+    const pid_t pid = merging ? spawn(merge) : start();
+    ASSERT_TRUE(awaitTemporary()) << (merging ? "merge" : "render");
+    ::kill(pid, SIGHUP);
+    bool signalled = false;
+    const int code = wait(pid, signalled);
+    EXPECT_FALSE(signalled) << (merging ? "merge" : "render") << " ended by signal " << code;
+    EXPECT_EQ(code, 129) << (merging ? "merge" : "render");
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(dir_))
+      if (e.path() != output_ && e.path() != pieces) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << (merging ? "merge" : "render");
+    EXPECT_EQ(host::readPicture(output_).pixels, previous.pixels);
+  }
 }
 
 }  // namespace

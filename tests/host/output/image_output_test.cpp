@@ -6,11 +6,15 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "host/output/temporary_file.h"
 
 namespace horizel::host {
 namespace {
@@ -117,11 +121,16 @@ TEST(NumberedPaths, HashesTakeTheNumberElseItGoesBeforeTheExtension) {
   };
   const Case cases[] = {
       {"out.png", 7, "out_0007.png", false},
+      {"out.png", -2147483648, "out_-2147483648.png", false},
       {"dir/out.exr", 12345, "dir/out_12345.exr", false},
       {"out_###.png", 7, "out_007.png", true},
       {"#.exr", 42, "42.exr", true},
       {"out_##.png", 2147483647, "out_2147483647.png", true},
       {"out_####.png", -3, "out_-003.png", true},
+      // Runs longer than any number: padded all the way, never cut.
+      {"f_################################.png", 7, "f_00000000000000000000000000000007.png", true},
+      {"f_########################################.png", -2147483648,
+       "f_-000000000000000000000000000002147483648.png", true},
       // Only the file name, and in it only the last run, holds the number.
       {"take#2/shot_##_v#.exr", 5, "take#2/shot_##_v5.exr", true},
       {"take#2/shot.exr", 5, "take#2/shot_0005.exr", false},
@@ -173,12 +182,52 @@ TEST_F(PictureFiles, LinksAreFollowedAndStay) {
 }
 
 TEST_F(PictureFiles, TemporaryFilesOfDeadWritersAreRemovedByTheNextWrite) {
-  // A 9-digit process number above any the kernel hands out stands for a killed writer.
+  // A 9-digit process number above any the kernel hands out stands for a killed writer, in
+  // the names of this version and of earlier ones; other names, and links, are not ours.
   std::ofstream(at("x.exr.tmp999999999")) << "partial";
+  std::ofstream(at("x.exr.tmp999999998.k3v9a0qz")) << "partial";
   std::ofstream(at("x.exr.tmpabc")) << "not ours";
+  std::ofstream(at("x.exr.tmp999999997.K3")) << "not ours";
+  fs::create_symlink(dir_ / "x.exr.tmpabc", dir_ / "x.exr.tmp999999996.aaaaaaaa");
   writePicture(sample(false), at("x.exr"));
   std::vector<std::string> left = othersThan("x.exr");
-  EXPECT_EQ(left, std::vector<std::string>{"x.exr.tmpabc"});
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"x.exr.tmp999999996.aaaaaaaa", "x.exr.tmp999999997.K3",
+                                            "x.exr.tmpabc"}));
+}
+
+// Temporary files are made new, under names no one can foresee, and never through a link:
+// a link planted at the name an earlier version would have used ("OUT.tmp<pid>") keeps its
+// file as it was, and none is made where a dangling one points.
+TEST_F(PictureFiles, TemporaryFilesAreMadeNewAndNeverThroughALink) {
+  const fs::path victim = dir_ / "victim";
+  auto victimText = [&] {
+    std::ifstream in(victim);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  std::ofstream(victim) << "precious";
+  const std::string pid = std::to_string(::getpid());
+  for (const std::string name : {"x.png", "x.exr", "x.pfm"}) {
+    fs::create_symlink(victim, dir_ / (name + ".tmp" + pid));
+    fs::create_symlink(dir_ / ("ghost" + name), dir_ / (name + ".tmp" + pid + ".aaaaaaaa"));
+    writePicture(sample(false), at(name));
+    EXPECT_EQ(readPicture(at(name)).width, 5) << name;
+    EXPECT_EQ(victimText(), "precious") << name;
+    EXPECT_FALSE(fs::exists(dir_ / ("ghost" + name))) << name;
+  }
+  // The creation itself: any name that is taken is refused, a link above all.
+  fs::create_symlink(victim, dir_ / "to_victim");
+  fs::create_symlink(dir_ / "nothing", dir_ / "to_nothing");
+  for (const char *name : {"to_victim", "to_nothing", "victim"}) {
+    errno = 0;
+    EXPECT_EQ(createNewFile(at(name)), -1) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "nothing"));
+  EXPECT_EQ(victimText(), "precious");
+  const int fd = createNewFile(at("fresh"));
+  EXPECT_GE(fd, 0);
+  ::close(fd);
 }
 
 TEST_F(PictureFiles, FailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {

@@ -57,5 +57,30 @@ TEST(FrameRanges, MalformedOrEmptyRangesAreRefused) {
     EXPECT_FALSE(parseFrameRange(text).has_value()) << '"' << text << '"';
 }
 
+// A time names a frame only when time × fps, rounded, is a 32-bit frame number: beyond, the
+// number would wrap (1e8 s at 30 fps) or be anything at all (1e300 s).
+TEST(FrameRanges, TimesGiveTheirFrameOnlyWithinThe32BitNumbers) {
+  struct Case {
+    double time, fps;
+    std::optional<int> frame;
+  };
+  const Case cases[] = {
+      {0.5, 10, 5},
+      {0.05, 10, 1},  // halves away from zero
+      {-0.05, 10, -1},
+      {2147483647.0, 1, INT_MAX},
+      {2147483647.4, 1, INT_MAX},
+      {-2147483648.0, 1, INT_MIN},
+      {2147483647.5, 1, std::nullopt},
+      {-2147483648.6, 1, std::nullopt},
+      {1e8, 30, std::nullopt},
+      {1e300, 30, std::nullopt},
+      {-1e300, 30, std::nullopt},
+      {1e300, 1e300, std::nullopt},  // the product is infinite
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(frameAtTime(c.time, c.fps), c.frame) << c.time << " s at " << c.fps << " fps";
+}
+
 }  // namespace
 }  // namespace horizel::host

@@ -1,5 +1,6 @@
 // The renderer's per-ray path: once a render pass has traced its deepest rays, a frame
-// allocates the same whatever the number of rays it traces.
+// allocates the same whatever the number of rays it traces; and shadow rays through the
+// plane do not multiply with the trace depth.
 #include "host/render/renderer.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,51 @@ TEST(Renderer, FramesAllocateTheSameWhateverTheirNumberOfRays) {
     const long large = allocationsAt(96, 54);
     EXPECT_EQ(small, large) << name << ": 16 times the rays took more allocations";
   }
+}
+
+// A shadow ray only needs the plane's opacity. The plane still traces its blurred reflection
+// for it, but those rays answer "nothing" at once: were they traced, they would meet the
+// sphere, whose lighting sends shadow rays through the plane again, each setting off more
+// reflection rays, some twenty times more a level of depth. The scenes: lights under and
+// over the plane, a transparent sphere over it, a blurred reflective plane (also transparent
+// and refracting, or lit by a soft light). Their ray trees end within three levels, so that
+// deeper limits trace (about) no more rays; the rays counted are what every render counts.
+TEST(Renderer, ShadowRaysThroughThePlaneDoNotMultiplyWithTheTraceDepth) {
+  const std::string lights[] = {
+      R"({"name": "Below", "type": "point", "position": [0, -10, 0]})",
+      R"({"name": "Below", "type": "area", "position": [0, -10, 0], "size": 2, "samples": 4})"};
+  const std::string planes[] = {
+      R"({"Kr": 0.2, "refl_blur": 0.05})",
+      R"({"Kr": 0.3, "refl_blur": 0.1, "Kt": 0.5, "eta": 1.3, "tran_blur": 0.05})"};
+  for (const std::string &below : lights)
+    for (const std::string &plane : planes) {
+      const std::string scene = R"({"render": {"width": 32, "height": 18, "threads": 1},
+        "camera": {"position": [0, 2, -6], "target": [0, 0.5, 0]},
+        "lights": [)" + below + R"(, {"name": "Above", "position": [3, 6, -4]}],
+        "objects": [{"shape": "sphere", "position": [0, 1, 0], "radius": 0.8,
+                     "surface": {"transparency": 0.3}}],
+        "volumetrics": [{"settings": )" +
+                                plane + "}]}";
+      RenderSession session(SceneSource::fromText(scene, "test scene", "."), HORIZEL_MODULE_PATH);
+      auto raysAt = [&](int depth) {
+        session.scene().render.rayDepth = depth;
+        // Pixels where the plane is seen through the sphere: every path of the report.
+        session.render(0, 0, {}, PixelRect{15, 8, 17, 10});
+        return session.lastStats().counts;
+      };
+      const RayCounts at3 = raysAt(3);
+      ASSERT_GT(at3.module, 0u) << "the plane traces no reflection: " << below << plane;
+      ASSERT_GT(at3.shadow, 0u);
+      // Deeper limits: before, depth 5 traced 230 times the shadow rays of depth 3, and depth
+      // 8 did not end.
+      for (int depth : {5, 8}) {
+        const RayCounts deeper = raysAt(depth);
+        ASSERT_LE(deeper.shadow, at3.shadow * 5 / 4) << "depth " << depth << ": " << below << plane;
+        ASSERT_LE(deeper.rays(), at3.rays() * 5 / 4) << "depth " << depth << ": " << below << plane;
+        ASSERT_LE(deeper.evaluations, at3.evaluations * 5 / 4)
+            << "depth " << depth << ": " << below << plane;
+      }
+    }
 }
 
 }  // namespace
