@@ -1,9 +1,11 @@
 #include "host/loader/volumetric_instance.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "host/host.h"
 #include "host/scene_file/panel_settings.h"
+#include "host/scene_file/saved_data_limits.h"
 #include "host/scene_file/scene_error.h"
 #include "host/scene_file/settings_warnings.h"
 #include "host/states/load_state.h"
@@ -73,6 +75,11 @@ void VolumetricInstance::configure(const Volumetric &volumetric, const std::stri
     } catch (const std::runtime_error &e) {
       throw SceneError(keyPath + ".data", e.what());
     }
+    // The module keeps what it reads: values that `settings` would have refused are refused
+    // here, read back through the panel (see saved_data_limits.h).
+    if (Panel *p = panel())
+      if (std::optional<SettingFault> fault = settingBeyondSceneLimits(*p))
+        throw SceneError(keyPath + ".data", fault->dataName + ": " + fault->message);
   }
 }
 
@@ -97,6 +104,10 @@ void VolumetricInstance::load(std::string_view data, IoEncoding encoding) {
   if (!instFuncs_.load) throw std::runtime_error("handler \"" + server_ + "\" cannot load data");
   LoadState state(encoding, data);
   throwOnError(instFuncs_.load(instance_, state.record()), "loading \"" + server_ + "\"");
+  // A module takes what it can of a stream and says nothing of the rest: the host refuses
+  // a stream that was not read whole.
+  if (std::string problem = state.problem(); !problem.empty())
+    throw std::runtime_error("the saved data cannot be read: " + problem);
 }
 
 std::string VolumetricInstance::save(IoEncoding encoding) const {
