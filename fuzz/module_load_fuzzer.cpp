@@ -1,18 +1,24 @@
 // The plane's saved data, read by its load callback through the host's load state. The first
 // byte chooses the encoding (even: binary, odd: text), the rest is the stream. Whatever the
-// stream, loading must not crash or leak, and what the plane then holds must save and load
-// back unchanged: saving the reloaded plane gives the same stream again.
+// stream, loading must not crash or leak, the host's checks of it (what was not read, and
+// values a scene's settings could not give, read back through the plane's panel) must not
+// either, and what the plane then holds must save and load back unchanged and whole: saving
+// the reloaded plane gives the same stream again, and the host finds nothing unread in it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "fuzz_support.h"
 #include "host/host.h"
+#include "host/panel/panel.h"
+#include "host/settings/saved_data_limits.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 #include "lwsdk.h"
 #include "module/activation.h"
+#include "scene/options_panel.h"
 
 using namespace horizel::host;
 
@@ -39,10 +45,25 @@ struct Plane {
   Plane(const Plane &) = delete;
   Plane &operator=(const Plane &) = delete;
 
-  // True when the load callback reported no error.
-  bool load(IoEncoding encoding, std::string_view data) {
+  // True when the load callback reported no error; `unread` receives what the host's load
+  // state found not read whole.
+  bool load(IoEncoding encoding, std::string_view data, std::string &unread) {
     LoadState state(encoding, data);
-    return inst.load(instance, state.record()) == nullptr;
+    bool loaded = inst.load(instance, state.record()) == nullptr;
+    unread = state.problem();
+    return loaded;
+  }
+  // The host's check of the values held against a scene's limits, through the plane's panel.
+  void checkLimits() {
+    LWInterface iface{};
+    iface.inst = instance;
+    if (horizel::activateInterface(LWVOLUMETRIC_VERSION, hostGlobal, &iface, nullptr) != AFUNC_OK)
+      horizel::fuzz::fail("the interface refused activation");
+    Panel *panel = panelFromId(iface.panel);
+    if (!panel) horizel::fuzz::fail("the interface made no panel");
+    std::optional<SettingFault> fault = settingBeyondSceneLimits(*panel);
+    if (fault && fault->dataName.empty()) horizel::fuzz::fail("a fault without its setting");
+    Host::current()->part<PanelStore>().destroy(iface.panel);
   }
   std::string save(IoEncoding encoding) {
     SaveState state(encoding);
@@ -61,10 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string_view stream(reinterpret_cast<const char *>(data) + 1, size - 1);
   Host host;
   Plane plane;
-  plane.load(encoding, stream);
+  std::string unread;
+  plane.load(encoding, stream, unread);
+  plane.checkLimits();
   const std::string saved = plane.save(encoding);
   Plane again;
-  if (!again.load(encoding, saved)) horizel::fuzz::fail("the plane's own stream did not load");
+  if (!again.load(encoding, saved, unread))
+    horizel::fuzz::fail("the plane's own stream did not load");
+  if (!unread.empty()) horizel::fuzz::fail("the plane's own stream was not read whole: " + unread);
   if (again.save(encoding) != saved) horizel::fuzz::fail("the reloaded plane saved another stream");
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "host/files/input_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,12 +33,32 @@ std::optional<uint64_t> positiveFromEnvironment(const char *name, uint64_t unit,
   return uint64_t(value) * unit;
 }
 
-std::string kindProblem(const std::string &path, struct stat &st) {
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+std::string modeProblem(const struct stat &st) {
   if (S_ISDIR(st.st_mode)) return "is a directory";
   if (!S_ISREG(st.st_mode)) return "is not a regular file";
   return {};
 }
+
+std::string kindProblem(const std::string &path, struct stat &st) {
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  return modeProblem(st);
+}
+
+std::string sizeProblem(uint64_t bytes) {
+  uint64_t limit = inputLimits().maxFileBytes;
+  if (bytes > limit)
+    return "is " + std::to_string(bytes) + " bytes, more than the limit of " +
+           std::to_string(limit >> 20) + " MiB (raise it with HORIZEL_MAX_INPUT_MB)";
+  return {};
+}
+
+// Closes the descriptor when it goes.
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 }  // namespace
 
@@ -69,10 +91,29 @@ std::string inputFileProblem(const std::string &path, uint64_t *size) {
   if (!problem.empty()) return problem;
   uint64_t bytes = uint64_t(st.st_size);
   if (size) *size = bytes;
-  uint64_t limit = inputLimits().maxFileBytes;
-  if (bytes > limit)
-    return "is " + std::to_string(bytes) + " bytes, more than the limit of " +
-           std::to_string(limit >> 20) + " MiB (raise it with HORIZEL_MAX_INPUT_MB)";
+  return sizeProblem(bytes);
+}
+
+std::string readInputFile(const std::string &path, std::string &contents) {
+  // Non-blocking, so that opening a pipe does not wait for a writer; a regular file reads
+  // the same either way.
+  Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (file.fd < 0) return std::strerror(errno);
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return std::strerror(errno);
+  if (std::string problem = modeProblem(st); !problem.empty()) return problem;
+  uint64_t bytes = uint64_t(st.st_size);
+  if (std::string problem = sizeProblem(bytes); !problem.empty()) return problem;
+  contents.assign(size_t(bytes), '\0');
+  size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = ::read(file.fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::strerror(errno);
+    if (n == 0) break;  // the file shrank while it was read
+    done += size_t(n);
+  }
+  contents.resize(done);  // what grew meanwhile is not read
   return {};
 }
 

@@ -39,4 +39,9 @@ std::string fileKindProblem(const std::string &path);
 // receives the file's size in bytes.
 std::string inputFileProblem(const std::string &path, uint64_t *size = nullptr);
 
+// Reads the whole of `path` into `contents` with the checks of inputFileProblem, made on the
+// file it opened (a name that changes to a device or a pipe in between is still refused,
+// and opening never waits for a pipe's writer). Empty, or the reason it cannot be read.
+std::string readInputFile(const std::string &path, std::string &contents);
+
 }  // namespace horizel::host

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/core/service_registry.h"
+#include "host/loader/module_file_check.h"
 
 namespace horizel::host {
 
@@ -49,6 +50,9 @@ std::unique_ptr<LoadedModule> LoadedModule::open(const std::string &path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) throw ModuleError(path, "no such file");
   if (fs::is_directory(path, ec)) throw ModuleError(path, "is a directory, not a module file");
+  // The loader maps what the headers say without looking: a file cut short would kill the
+  // program at the first read past its end, and one for another machine would read as missing.
+  if (std::string why = moduleFileProblem(path); !why.empty()) throw ModuleError(path, why);
 
   std::unique_ptr<LoadedModule> module(new LoadedModule);
   module->path_ = path;

@@ -41,7 +41,8 @@ const char *activationResultName(int result);
 class LoadedModule {
  public:
   // Opens `path` and runs the module's startup. Throws ModuleError for a missing file, a
-  // file that is not a shared library, one without `_mod_descrip`, a descriptor with the
+  // file that is not a shared library of this machine or is cut short (module_file_check.h),
+  // one without `_mod_descrip`, a descriptor with the
   // wrong sync word or layout version, a missing server table, or a failed startup.
   static std::unique_ptr<LoadedModule> open(const std::string &path);
   // Calls shutdown with startup's token, then closes the library.

@@ -1,11 +1,13 @@
 #include "host/loader/volumetric_instance.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "host/core/host_state.h"
 #include "host/json/scene_error.h"
-#include "host/settings/panel_settings.h"
 #include "host/panel/settings_warnings.h"
+#include "host/settings/panel_settings.h"
+#include "host/settings/saved_data_limits.h"
 #include "host/states/load_state.h"
 
 namespace horizel::host {
@@ -73,6 +75,11 @@ void VolumetricInstance::configure(const Volumetric &volumetric, const std::stri
     } catch (const std::runtime_error &e) {
       throw SceneError(keyPath + ".data", e.what());
     }
+    // The module keeps what it reads: values that `settings` would have refused are refused
+    // here, read back through the panel (see saved_data_limits.h).
+    if (Panel *p = panel())
+      if (std::optional<SettingFault> fault = settingBeyondSceneLimits(*p))
+        throw SceneError(keyPath + ".data", fault->dataName + ": " + fault->message);
   }
 }
 
@@ -100,6 +107,10 @@ void VolumetricInstance::load(std::string_view data, IoEncoding encoding) {
   throwOnError(instFuncs_.load(instance_, state.record()), what);
   // The server may take a failed read for absent data and report success.
   if (!state.complete()) throw std::runtime_error(what + ": the host failed while reading");
+  // A module takes what it can of a stream and says nothing of the rest: the host refuses
+  // a stream that was not read whole.
+  if (std::string problem = state.problem(); !problem.empty())
+    throw std::runtime_error("the saved data cannot be read: " + problem);
 }
 
 std::string VolumetricInstance::save(IoEncoding encoding) const {

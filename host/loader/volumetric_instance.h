@@ -51,7 +51,8 @@ class VolumetricInstance {
   // also when the module offers no panel.
   void applySettings(const nlohmann::json &settings, const std::string &keyPath);
   // Applies a scene's volumetric: its `settings` object, or else its `data` text. `keyPath`
-  // names the volumetric ("volumetrics[0]"). Throws SceneError.
+  // names the volumetric ("volumetrics[0]"). Throws SceneError, for data also when it is not
+  // read whole or gives a value `settings` could not (saved_data_limits.h).
   void configure(const Volumetric &volumetric, const std::string &keyPath);
 
   // Settings now held that the panel would not allow (see settings_warnings.h), after
@@ -66,7 +67,8 @@ class VolumetricInstance {
                                        double time);
 
   // Reads the module's own saved stream with its load callback. Throws std::runtime_error
-  // with the module's error text when load reports one, or when a read failed in the host.
+  // with the module's error text when load reports one, when a read failed in the host, and
+  // with what was not read when the stream was not read whole (LoadState::problem).
   void load(std::string_view data, IoEncoding encoding = IoEncoding::Text);
   // Writes the instance with its save callback. Throws std::runtime_error on an error text,
   // or when a write failed in the host (the data would be incomplete).

@@ -49,7 +49,7 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
   LayerSpec spec;
   TextureLayer &l = spec.settings;
   l.type = kTypeCodes[j["type"].word({"checker", "grid", "noise", "image", "gradient"})];
-  if (j.has("opacity")) spec.opacity = j["opacity"].number();
+  if (j.has("opacity")) spec.opacity = j["opacity"].number(-kMaxLevel, kMaxLevel);
   if (j.has("blend"))
     l.blend = kBlendCodes[j["blend"].word(
         {"normal", "additive", "add", "subtractive", "subtract", "multiply"})];
@@ -102,7 +102,7 @@ LayerSpec parseLayer(Texture &texture, const JsonValue &v) {
         key.color = k[1].color(-kMaxLevel, kMaxLevel);
         key.value = luminance(key.color);
       } else {
-        key.value = k[1].number();
+        key.value = k[1].number(-kMaxLevel, kMaxLevel);
         key.color = {key.value, key.value, key.value};
       }
       l.keys.push_back(key);

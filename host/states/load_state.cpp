@@ -73,6 +73,26 @@ std::string tokenOf(const LWBlockIdent &ident) {
   return blockIdText(ident.id);
 }
 
+// What a read of T expects, for a message.
+template <class T>
+std::string kindOf() {
+  if constexpr (std::is_same_v<T, float>) {
+    return "a number";
+  } else {
+    return std::string(std::is_unsigned_v<T> ? "an unsigned " : "a ") +
+           std::to_string(sizeof(T) * 8) + "-bit whole number";
+  }
+}
+
+// Text for a message: quoted, control bytes shown as '?', cut after 40 bytes.
+std::string quoted(const std::string &text) {
+  std::string out = "\"";
+  for (size_t i = 0; i < text.size() && i < 40; ++i)
+    out.push_back(static_cast<unsigned char>(text[i]) < 0x20 ? '?' : text[i]);
+  if (text.size() > 40) out += "...";
+  return out + "\"";
+}
+
 }  // namespace
 
 template <class R, class F>
@@ -152,11 +172,16 @@ void LoadState::markIncomplete(const LWLoadState *record) {
 }
 
 void LoadState::tokenize(std::string_view text) {
-  size_t i = 0, n = text.size();
+  size_t i = 0, n = text.size(), line = 1;
   std::vector<size_t> open;
+  auto bad = [&](std::string token, const std::string &why) {
+    note("line " + std::to_string(line) + " of the data: " + why);
+    tokens_.push_back({TokenKind::Bad, std::move(token), 0, line});
+  };
   while (i < n) {
     char c = text[i];
     if (isSpace(c)) {
+      if (c == '\n') ++line;
       ++i;
     } else if (c == '{') {
       ++i;
@@ -164,23 +189,23 @@ void LoadState::tokenize(std::string_view text) {
       size_t start = i;
       while (i < n && !isSpace(text[i])) ++i;
       if (i == n) {  // the writer ends every line: a stream ending here was cut short
-        tokens_.push_back({TokenKind::Bad, {}});
+        bad({}, "a block's name is cut short (the data ends without a line break)");
         continue;
       }
       open.push_back(tokens_.size());
-      tokens_.push_back({TokenKind::Begin, std::string(text.substr(start, i - start))});
+      tokens_.push_back({TokenKind::Begin, std::string(text.substr(start, i - start)), 0, line});
     } else if (c == '}') {
       ++i;
       if (open.empty()) {
-        tokens_.push_back({TokenKind::Bad, "}"});  // closes nothing
+        bad("}", "\"}\" closes no block");
       } else {
         tokens_[open.back()].match = tokens_.size();
         open.pop_back();
-        tokens_.push_back({TokenKind::End, {}});
+        tokens_.push_back({TokenKind::End, {}, 0, line});
       }
     } else if (c == '"') {
       ++i;
-      Token token{TokenKind::String, {}};
+      Token token{TokenKind::String, {}, 0, line};
       bool closed = false;
       while (i < n && text[i] != '\n') {
         char d = text[i++];
@@ -224,18 +249,32 @@ void LoadState::tokenize(std::string_view text) {
             token.kind = TokenKind::Bad;
         }
       }
+      if (!closed)
+        note("line " + std::to_string(line) + " of the data: text " + quoted(token.text) +
+             " has no closing quote");
+      else if (token.kind == TokenKind::Bad)
+        note("line " + std::to_string(line) + " of the data: text " + quoted(token.text) +
+             " holds an unknown escape");
       if (!closed) token.kind = TokenKind::Bad;
       tokens_.push_back(std::move(token));
     } else {
       size_t start = i;
       while (i < n && !isSpace(text[i])) ++i;
+      std::string word(text.substr(start, i - start));
       // A number at the very end may have lost digits ("240" cut to "24"): not trusted.
-      TokenKind kind = i == n ? TokenKind::Bad : TokenKind::Word;
-      tokens_.push_back({kind, std::string(text.substr(start, i - start))});
+      if (i == n)
+        bad(word, quoted(word) + " is cut short (the data ends without a line break)");
+      else
+        tokens_.push_back({TokenKind::Word, std::move(word), 0, line});
     }
   }
+  lines_ = line;
   // A block never closed runs to the end of the stream.
-  for (size_t at : open) tokens_[at].match = tokens_.size();
+  for (size_t at : open) {
+    tokens_[at].match = tokens_.size();
+    note("line " + std::to_string(tokens_[at].line) + " of the data: block " + tokens_[at].text +
+         " is not closed (the data is cut short)");
+  }
 }
 
 size_t LoadState::limit() const {
@@ -247,6 +286,9 @@ template <class T>
 int LoadState::readBinary(T *values, int count) {
   size_t available = (limit() - pos_) / sizeof(T);
   int delivered = static_cast<int>(std::min<size_t>(available, static_cast<size_t>(count)));
+  if (delivered < count)
+    note(place(pos_) + ": expected " + std::to_string(uint64_t(count) * sizeof(T)) +
+         " bytes, found " + found());
   for (int i = 0; i < delivered; ++i) {
     values[i] = valueFromBits<T>(bigEndianAt(bytes_, pos_, sizeof(T)));
     pos_ += sizeof(T);
@@ -264,6 +306,7 @@ int LoadState::readText(T *values, int count) {
     values[delivered++] = value;
     ++pos_;
   }
+  if (delivered < count) note(place(pos_) + ": expected " + kindOf<T>() + ", found " + found());
   return delivered;
 }
 
@@ -282,12 +325,18 @@ int LoadState::readString(char *buffer, int max) {
   if (encoding_ == IoEncoding::Binary) {
     size_t end = limit();
     const void *nul = pos_ < end ? std::memchr(bytes_.data() + pos_, '\0', end - pos_) : nullptr;
-    if (!nul) return -1;  // no terminated text before the block's end
+    if (!nul) {  // no terminated text before the block's end
+      note(place(pos_) + ": expected text ending in a NUL byte, found " + found());
+      return -1;
+    }
     text = bytes_.data() + pos_;
     length = static_cast<const char *>(nul) - text;
     next = pos_ + length + 1;
   } else {
-    if (pos_ >= limit() || tokens_[pos_].kind != TokenKind::String) return -1;
+    if (pos_ >= limit() || tokens_[pos_].kind != TokenKind::String) {
+      note(place(pos_) + ": expected text, found " + found());
+      return -1;
+    }
     text = tokens_[pos_].text.data();
     length = tokens_[pos_].text.size();
     next = pos_ + 1;
@@ -301,7 +350,12 @@ int LoadState::readString(char *buffer, int max) {
 
 uint32_t LoadState::findBlock(const LWBlockIdent *list) {
   lastFindFailed_ = true;
-  if (!list || (!blocks_.empty() && blocks_.back().leaf)) return 0;
+  if (!list) return 0;
+  const std::string wanted = list->id ? "expected block " + tokenOf(*list) : "expected a block";
+  if (!blocks_.empty() && blocks_.back().leaf) {
+    note(place(pos_) + ": " + wanted + " inside block " + blockName() + ", which holds no blocks");
+    return 0;
+  }
   size_t end = limit();
   size_t at = pos_;
   if (encoding_ == IoEncoding::Binary) {
@@ -309,16 +363,22 @@ uint32_t LoadState::findBlock(const LWBlockIdent *list) {
       uint32_t id = static_cast<uint32_t>(bigEndianAt(bytes_, at, 4));
       uint32_t word = static_cast<uint32_t>(bigEndianAt(bytes_, at + 4, 4));
       size_t length = word & kLengthMask;
-      if (length > end - at - kHeaderSize) return 0;  // a header that overruns its parent
+      if (length > end - at - kHeaderSize) {  // a header that overruns its parent
+        note(place(at) + ": block " + blockIdText(id) + " of " + std::to_string(length) +
+             " bytes runs past the end of " + (blocks_.empty() ? "the data" : "its parent"));
+        return 0;
+      }
       for (const LWBlockIdent *entry = list; entry->id; ++entry) {
         if (entry->id != id) continue;
         blocks_.push_back({at + kHeaderSize + length, (word & kLeafBit) != 0});
+        names_.push_back(blockIdText(id));
         pos_ = at + kHeaderSize;
         lastFindFailed_ = false;
         return id;
       }
       at += kHeaderSize + length;
     }
+    note(place(pos_) + ": " + wanted + ", found " + found());
     return 0;
   }
   for (; at < end; ++at) {
@@ -327,12 +387,14 @@ uint32_t LoadState::findBlock(const LWBlockIdent *list) {
     for (const LWBlockIdent *entry = list; entry->id; ++entry) {
       if (token.text.empty() || tokenOf(*entry) != token.text) continue;
       blocks_.push_back({std::min(token.match, end), false});
+      names_.push_back(token.text);
       pos_ = at + 1;
       lastFindFailed_ = false;
       return entry->id;
     }
     at = std::min(token.match, end);  // skip the unlisted block and its closing brace
   }
+  note(place(pos_) + ": " + wanted + ", found " + found());
   return 0;
 }
 
@@ -343,7 +405,15 @@ void LoadState::endBlock() {
   }
   lastFindFailed_ = false;
   Block block = blocks_.back();
+  if (encoding_ == IoEncoding::Text)
+    for (size_t at = pos_; at < block.end && at < tokens_.size(); ++at)
+      if (tokens_[at].kind == TokenKind::Begin) {
+        note(place(at) + ": block " + tokens_[at].text + " in block " + names_.back() +
+             " left unread");
+        break;
+      }
   blocks_.pop_back();
+  names_.pop_back();
   if (encoding_ == IoEncoding::Binary) {
     pos_ = block.end;
   } else {
@@ -351,6 +421,49 @@ void LoadState::endBlock() {
     pos_ = std::min(block.end + 1, limit());
     if (block.end >= limit()) pos_ = limit();
   }
+}
+
+void LoadState::note(const std::string &what) {
+  if (problem_.empty()) problem_ = what;
+}
+
+std::string LoadState::place(size_t at) const {
+  if (encoding_ == IoEncoding::Binary) return "byte " + std::to_string(at) + " of the data";
+  size_t line = at < tokens_.size() ? tokens_[at].line : lines_;
+  return "line " + std::to_string(line) + " of the data";
+}
+
+std::string LoadState::blockName() const {
+  return names_.empty() ? std::string() : names_.back();
+}
+
+std::string LoadState::found() const {
+  size_t end = limit();
+  if (pos_ >= end)
+    return blocks_.empty() ? "the end of the data" : "the end of block " + blockName();
+  if (encoding_ == IoEncoding::Binary)
+    return std::to_string(end - pos_) + " bytes before the end of " +
+           (blocks_.empty() ? "the data" : "block " + blockName());
+  const Token &token = tokens_[pos_];
+  switch (token.kind) {
+    case TokenKind::Begin:
+      return "the start of block " + token.text;
+    case TokenKind::String:
+      return "text " + quoted(token.text);
+    default:
+      return quoted(token.text);
+  }
+}
+
+std::string LoadState::problem() const {
+  if (!problem_.empty()) return problem_;
+  size_t end = encoding_ == IoEncoding::Binary ? bytes_.size() : tokens_.size();
+  if (blocks_.empty() && pos_ < end) {
+    std::string what = found();
+    if (what.rfind("the start of ", 0) == 0) what = what.substr(13);
+    return place(pos_) + ": " + what + " left unread";
+  }
+  return {};
 }
 
 }  // namespace horizel::host

@@ -8,6 +8,10 @@
 // that is not there or not terminated. Nothing is rejected silently in a way that could
 // disturb the data around it: an unsuccessful find leaves the read position where it was,
 // so a later find with another list still sees the blocks the failed one passed over.
+//
+// What a reader could not get is recorded all the same, so that the host can refuse data
+// that was not read whole although the reader (whose contract is to take what it can) said
+// nothing: see problem().
 #pragma once
 
 #include <cstdint>
@@ -42,12 +46,25 @@ class LoadState {
   static bool incomplete(const LWLoadState *record);
   static void markIncomplete(const LWLoadState *record);
 
+  // Why the stream, as read so far, was not read whole; empty when it was. Once the reader is
+  // done, it is the first of: the stream is malformed (text cut short in a value or a block
+  // name, a block never closed, a "}" closing nothing, text without its closing quote or
+  // with an unknown escape); a read that delivered fewer values than asked (the block or the
+  // stream ended, or what stood there was not a value of the kind asked for), a string
+  // that was not there, or a find that found none of its blocks; a block the reader passed
+  // over unread when it ended the block around it (text encoding: values may be passed
+  // over, as a reader that recognises what follows may skip it); anything left after the
+  // reader's last read at the top level. Placed by line ("line 4 of the data: ...") in the
+  // text encoding and by byte offset in the binary one.
+  std::string problem() const;
+
  private:
   enum class TokenKind { Begin, End, String, Word, Bad };
   struct Token {
     TokenKind kind;
     std::string text;  // block token name, string value or word
     size_t match = 0;  // Begin: index of its closing End (tokens_.size() when unclosed)
+    size_t line = 0;   // from 1
   };
   struct Block {
     size_t end;  // binary: byte offset after the content; text: index of the closing End
@@ -72,14 +89,25 @@ class LoadState {
   int readString(char *buffer, int max);
   uint32_t findBlock(const LWBlockIdent *list);
   void endBlock();
+  // Records `what` as the problem unless one is recorded already.
+  void note(const std::string &what);
+  // "line 4 of the data" (text) or "byte 12 of the data" (binary) for a token or offset.
+  std::string place(size_t at) const;
+  // What stands at the read position: "\"abc\"", "the start of block X", "the end of the data".
+  std::string found() const;
+  // The block the read position is in ("" at the top level), by its name.
+  std::string blockName() const;
 
   IoEncoding encoding_;
   std::string bytes_;          // binary stream
   std::vector<Token> tokens_;  // text stream
   size_t pos_ = 0;             // byte offset (binary) or token index (text)
+  size_t lines_ = 1;           // text: lines of the stream
   std::vector<Block> blocks_;
+  std::vector<std::string> names_;  // text: the names of the blocks in blocks_
   bool lastFindFailed_ = false;
   bool failed_ = false;
+  std::string problem_;
   LWLoadState record_{};
 };
 

@@ -82,6 +82,26 @@ TEST_F(BadScene, ExitsWithTwoAndWritesNoPicture) {
   EXPECT_EQ(files, 0u);
 }
 
+// Saved data the module could not read whole used to leave the plane at its defaults with
+// exit status 0: `render` and `panel` refuse it, naming the scene file and the line of the data.
+TEST_F(BadScene, SavedDataNotReadWholeIsRefused) {
+  fs::path scene = dir_ / "scene.json";
+  fs::path picture = dir_ / "picture.png";
+  std::ofstream(scene) << "{\"render\": {\"width\": 8, \"height\": 4},\n \"volumetrics\": [\n"
+                          "  {\"data\": \"256\\n{ PluginDataLib\\n  many\\n}\\n\"}]}";
+  const std::string says = scene.string() +
+                           ":3:4: volumetrics[0].data: the saved data cannot be read: line 3 of "
+                           "the data: expected a 32-bit whole number, found \"many\"\n";
+  for (const std::string &command :
+       {"render -q -o " + picture.string() + " ", std::string("panel ")}) {
+    std::string output;
+    EXPECT_EQ(runProgram(command + scene.string() + " --module " HORIZEL_MODULE_PATH, output), 2)
+        << command;
+    EXPECT_EQ(output, "horizel: " + says) << command;
+  }
+  EXPECT_FALSE(fs::exists(picture));
+}
+
 TEST_F(BadScene, UnknownPictureFormatIsRefused) {
   std::string output;
   fs::path picture = dir_ / "picture.bmp";

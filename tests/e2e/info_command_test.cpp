@@ -96,4 +96,36 @@ TEST(InfoCommand, BadModuleFailsWithOneLine) {
   std::filesystem::remove(textFile);
 }
 
+// A module file cut short used to kill the program inside the dynamic loader (SIGBUS):
+// every command that loads a module refuses it with one line naming the file.
+TEST(InfoCommand, ModuleCutShortIsRefusedByEveryCommand) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("horizel_cut_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string cut = (dir / "cut.p").string();
+  {
+    std::ifstream in(HORIZEL_MODULE_PATH, std::ios::binary);
+    std::string bytes(4096, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(cut, std::ios::binary) << bytes;
+  }
+  const std::string scene = (dir / "plane.json").string();
+  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})";
+  const std::string module = " --module '" + cut + "'";
+  const std::string cases[] = {
+      "info" + module, "panel" + module,
+      "render '" + scene + "' -q -o '" + (dir / "out.png").string() + "'" + module};
+  for (const std::string &arguments : cases) {
+    ProgramRun run = runProgram(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    const std::string says = "horizel: " + cut +
+                             ": not a loadable shared library: the file is cut short or damaged "
+                             "(its loaded segments reach to byte ";
+    EXPECT_EQ(run.err.substr(0, says.size()), says) << arguments;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.png")) << arguments;
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

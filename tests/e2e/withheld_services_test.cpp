@@ -1,7 +1,9 @@
 // A host may lack any of its services: with each one withheld, and then with all of them,
 // every example still renders to completion, without a crash and without a NaN (the
-// pictures may change). The module is loaded after the services are withheld, so its
-// activation, its instances and its renders all meet the missing services.
+// pictures may change). Saved data that needs a withheld service is refused, naming what
+// was left unread, and the plane then renders at its defaults. The module is loaded after the
+// services are withheld, so its activation, its instances and its renders all meet the missing
+// services.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,9 @@
 
 #include "host/host.h"
 #include "host/render/render_session.h"
+#include "lwenvelope.h"
+#include "lwtexture.h"
+#include "lwvparm.h"
 #include "render_support.h"
 
 namespace horizel::test {
@@ -61,17 +66,40 @@ TEST(WithheldServices, EveryExampleRendersWithoutEachServiceAndWithoutAll) {
     ASSERT_FALSE(moduleStillLoaded()) << "the module kept its state from the last session";
     for (const Row &row : rows) {
       SCOPED_TRACE(std::string(example) + " without " + row.label);
-      host::Picture picture;
-      try {
+      auto render = [&](const std::string &text) {
         host::RenderSession session(
-            host::SceneSource::fromText(saved, examples + "/" + example + ".json", examples),
+            host::SceneSource::fromText(text, examples + "/" + example + ".json", examples),
             HORIZEL_MODULE_PATH, row.withheld);
         host::Scene &scene = session.scene();
         scene.render.width = 24;
         scene.render.height = 14;
         scene.render.samples = 1;
         scene.render.threads = 2;
-        picture = session.render();
+        return session.render();
+      };
+      host::Picture picture;
+      try {
+        try {
+          picture = render(saved);
+        } catch (const host::SceneFileError &e) {
+          // Without these services the plane cannot hold the channels (or their textures'
+          // envelopes) that the data gives, and the module passes them over: the host refuses
+          // the data rather than render the plane at its defaults. The plane at its defaults
+          // must still render.
+          const std::string message = e.what();
+          bool needed = false;
+          for (const std::string &name : row.withheld)
+            needed = needed || name == LWVPARMFUNCS_GLOBAL || name == LWTEXTUREFUNCS_GLOBAL ||
+                     name == LWCHANNELINFO_GLOBAL;
+          if (!needed ||
+              message.find(": volumetrics[0].data: the saved data cannot be read: ") ==
+                  std::string::npos ||
+              message.find(" left unread") == std::string::npos)
+            throw;
+          nlohmann::json scene = nlohmann::json::parse(saved);
+          for (nlohmann::json &volumetric : scene["volumetrics"]) volumetric.erase("data");
+          picture = render(scene.dump());
+        }
       } catch (const std::exception &e) {
         ADD_FAILURE() << "the render did not complete: " << e.what();
         continue;

@@ -1,12 +1,20 @@
 #include "host/loader/module_loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "lwvolume.h"
@@ -48,6 +56,87 @@ std::string writeTextFile() {
   auto path = std::filesystem::temp_directory_path() / "horizel_loader_test_not_a_module.p";
   std::ofstream(path) << "This is a text file, not a plug-in module.\n";
   return path.string();
+}
+
+// Copies of the plane's module, damaged or made out to be for another machine: each is
+// refused before the dynamic loader maps it (a file cut short would kill the program there).
+TEST(LoadedModule, ChecksTheModuleFileBeforeLoadingIt) {
+  namespace fs = std::filesystem;
+  std::ifstream in(HORIZEL_MODULE_PATH, std::ios::binary);
+  const std::string module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ElfW(Ehdr) header{};
+  ASSERT_GT(module.size(), sizeof header);
+  std::memcpy(&header, module.data(), sizeof header);
+  ASSERT_GT(header.e_phnum, 0);
+  std::vector<ElfW(Phdr)> program(header.e_phnum);
+  std::memcpy(program.data(), module.data() + header.e_phoff, program.size() * sizeof program[0]);
+  uint64_t loadEnd = 0;
+  size_t firstLoad = program.size();
+  for (size_t i = 0; i < program.size(); ++i)
+    if (program[i].p_type == PT_LOAD) {
+      loadEnd = std::max<uint64_t>(loadEnd, program[i].p_offset + program[i].p_filesz);
+      firstLoad = std::min(firstLoad, i);
+    }
+  ASSERT_LT(firstLoad, program.size());
+  // Another machine than this one's.
+  const uint16_t foreign = header.e_machine == EM_RISCV ? EM_AARCH64 : EM_RISCV;
+  const std::string foreignName = foreign == EM_RISCV ? "RISC-V" : "AArch64";
+
+  auto with = [&](size_t at, const void *bytes, size_t length) {
+    std::string copy = module;
+    std::memcpy(copy.data() + at, bytes, length);
+    return copy;
+  };
+  const uint16_t executable = ET_EXEC;
+  const unsigned char bits32 = ELFCLASS32, bigEndian = ELFDATA2MSB;
+  const uint64_t far = uint64_t(1) << 62;
+  const size_t phoff = offsetof(ElfW(Ehdr), e_phoff), shoff = offsetof(ElfW(Ehdr), e_shoff);
+  const size_t loadOffset =
+      header.e_phoff + firstLoad * sizeof(ElfW(Phdr)) + offsetof(ElfW(Phdr), p_offset);
+  struct Case {
+    std::string name, bytes, says;
+  };
+  const Case cases[] = {
+      {"cut4096.p", module.substr(0, 4096), "the file is cut short or damaged"},
+      {"cut40.p", module.substr(0, 40), "the ELF header reach to byte"},
+      {"empty.p", "", "not an ELF file"},
+      {"cut_segment.p", module.substr(0, size_t(loadEnd) - 1),
+       "the file is cut short or damaged (its "},
+      {"far_segment.p", with(loadOffset, &far, sizeof far), "(its loaded segments reach to byte "},
+      {"far_program_headers.p", with(phoff, &far, sizeof far),
+       "(the program headers reach to byte "},
+      {"far_section_headers.p", with(shoff, &far, sizeof far),
+       "(the section headers reach to byte "},
+      {"foreign.p", with(offsetof(ElfW(Ehdr), e_machine), &foreign, sizeof foreign),
+       "built for another architecture (" + foreignName +
+           ", 64-bit little-endian; this program is "},
+      {"class32.p", with(EI_CLASS, &bits32, 1), "built for another architecture ("},
+      {"big_endian.p", with(EI_DATA, &bigEndian, 1), "big-endian; this program is "},
+      {"executable.p", with(offsetof(ElfW(Ehdr), e_type), &executable, sizeof executable),
+       "ELF file of type 2, not a shared object"},
+  };
+  const fs::path dir =
+      fs::temp_directory_path() / ("horizel_damaged_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Case &c : cases) {
+    const std::string path = (dir / c.name).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    try {
+      LoadedModule::open(path);
+      ADD_FAILURE() << c.name << " loaded";
+    } catch (const ModuleError &e) {
+      EXPECT_EQ(e.path(), path);
+      std::string message = e.what();
+      EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    }
+  }
+  // A device is not a file; the sound copy loads.
+  EXPECT_THROW(LoadedModule::open("/dev/null"), ModuleError);
+  const std::string sound = (dir / "sound.p").string();
+  std::ofstream(sound, std::ios::binary) << module;
+  EXPECT_NO_THROW(LoadedModule::open(sound));
+  fs::remove_all(dir);
 }
 
 TEST(LoadedModule, RejectsBrokenFiles) {

@@ -94,6 +94,7 @@ TEST(VolumetricInstance, BadSettingsThrowNamingTheKey) {
 
 // The module keeps values its panel would not offer; the host names each one, whether it came
 // from the scene's settings or from saved data, and the cost of extreme blur sample counts.
+// Saved data holding a value that settings could not give is refused instead.
 TEST(VolumetricInstance, WarnsOncePerSettingOutsideThePanelsLimits) {
   Host host;
   auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
@@ -120,28 +121,35 @@ TEST(VolumetricInstance, WarnsOncePerSettingOutsideThePanelsLimits) {
       EXPECT_NE(warnings[i].message.find(word), std::string::npos) << warnings[i].message;
   }
 
-  // The same values as saved data, with the altitude's bytes damaged into a NaN.
+  // The same values as saved data: the same warnings, each under the data.
   Volumetric fromData;
   fromData.dataText = a.save();
-  size_t at = fromData.dataText.find("0 0 0 0 0 0 0 0", fromData.dataText.find("\"altitude\""));
-  ASSERT_NE(at, std::string::npos) << fromData.dataText;
-  fromData.dataText.replace(at, 15, "127 248 0 0 0 0 0 0");
   b.configure(fromData, "volumetrics[1]");
   warnings = b.settingWarnings(fromData, "volumetrics[1]", 0);
-  ASSERT_EQ(warnings.size(), std::size(expected) + 1) << [&] {
+  ASSERT_EQ(warnings.size(), std::size(expected)) << [&] {
     std::string all;
     for (const auto &w : warnings) all += w.key + ": " + w.message + "\n";
     return all;
   }();
-  EXPECT_EQ(warnings[0].key, "volumetrics[1].data");
-  EXPECT_NE(warnings[0].message.find("altitude: nan is not a finite number"), std::string::npos)
-      << warnings[0].message;
   for (size_t i = 0; i < std::size(expected); ++i) {
-    EXPECT_EQ(warnings[i + 1].key, "volumetrics[1].data");
+    EXPECT_EQ(warnings[i].key, "volumetrics[1].data");
     std::string name =
         std::string(expected[i].key).substr(std::string("volumetrics[0].settings.").size());
-    EXPECT_EQ(warnings[i + 1].message.substr(0, name.size() + 2), name + ": ")
-        << warnings[i + 1].message;
+    EXPECT_EQ(warnings[i].message.substr(0, name.size() + 2), name + ": ") << warnings[i].message;
+  }
+
+  // With the altitude's bytes damaged into a NaN, a value settings could not give, the data
+  // is refused.
+  size_t at = fromData.dataText.find("0 0 0 0 0 0 0 0", fromData.dataText.find("\"altitude\""));
+  ASSERT_NE(at, std::string::npos) << fromData.dataText;
+  fromData.dataText.replace(at, 15, "127 248 0 0 0 0 0 0");
+  VolumetricInstance c(*module);
+  try {
+    c.configure(fromData, "volumetrics[2]");
+    ADD_FAILURE() << "a NaN altitude was taken";
+  } catch (const SceneError &e) {
+    EXPECT_EQ(e.key(), "volumetrics[2].data");
+    EXPECT_EQ(std::string(e.what()), "altitude: nan is not a finite number");
   }
 }
 

@@ -2,7 +2,9 @@
 // with one wording for each kind of fault, whichever part of the scene reads the value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "host/json/json_document.h"
 #include "host/render/render_session.h"
@@ -79,6 +81,20 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
       {"{\"objects\": [{\"shape\": \"sphere\", \"surface\": {\"color\": {\"texture\": [\n"
        "  {\"type\": \"noise\", \"octaves\": 20}]}}}]}",
        "2:21: objects[0].surface.color.texture[0].octaves: expected a whole number from 1 to 16"},
+      // Layer opacities and gradient values are limited as colours are, so that the
+      // picture stays finite.
+      {"{\"objects\": [{\"shape\": \"sphere\", \"surface\": {\"color\": {\"texture\": [\n"
+       "  {\"type\": \"noise\", \"opacity\": 1e39}]}}}]}",
+       "2:21: objects[0].surface.color.texture[0].opacity: expected a number from -1e+06 to "
+       "1e+06"},
+      {"{\"objects\": [{\"shape\": \"sphere\", \"surface\": {\"diffuse\": {\"texture\": [\n"
+       "  {\"type\": \"noise\", \"opacity\": -1e300}]}}}]}",
+       "2:21: objects[0].surface.diffuse.texture[0].opacity: expected a number from -1e+06 to "
+       "1e+06"},
+      {"{\"objects\": [{\"shape\": \"sphere\", \"surface\": {\"diffuse\": {\"texture\": [\n"
+       "  {\"type\": \"gradient\", \"input\": \"Y Coordinate\", \"keys\": [[0, 1e300]]}]}}}]}",
+       "2:62: objects[0].surface.diffuse.texture[0].keys[0][1]: expected a number from -1e+06 to "
+       "1e+06"},
       // The module's panel settings.
       {"{\"volumetrics\": [\n  {\"settings\": {\"altitud\": 1}}\n]}",
        "2:17: volumetrics[0].settings.altitud: unknown key \"altitud\"; expected one of "
@@ -157,6 +173,118 @@ TEST(SceneFileFaults, DeepNestingAndLargeArraysAreHandled) {
   EXPECT_TRUE(copy.is_null());
   EXPECT_EQ(faultOf("{\"camera\": {\"position\": " + numbers + "}}"),
             "1:13: camera.position: expected three numbers [x, y, z]");
+}
+
+// The plane's saved data of a scene with `settings`, as --save-scene writes it.
+std::string savedData(const std::string &settings) {
+  RenderSession session(
+      SceneSource::fromText(R"({"volumetrics": [{"settings": )" + settings + "}]}", "s.json", "."),
+      HORIZEL_MODULE_PATH);
+  return session.savedScene("saved.json")["volumetrics"][0]["data"].get<std::string>();
+}
+
+// `data` replaced: `text` with `from` (which must be in it) replaced by `to`.
+std::string edited(std::string text, const std::string &from, const std::string &to) {
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// `text` with every `from` replaced by `to` (the layers' envelopes are saved twice).
+std::string everywhere(std::string text, const std::string &from, const std::string &to) {
+  EXPECT_NE(text.find(from), std::string::npos) << from;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// What reading a scene whose plane has `data` reports; "" when it is read.
+std::string dataFault(const std::string &data) {
+  return faultOf("{\"volumetrics\": [\n  {\"data\": " + nlohmann::json(data).dump() + "}\n]}");
+}
+
+// The module's load takes what it can and says nothing of the rest: the host refuses a
+// stream it did not read whole, placing the fault in the stream.
+TEST(SceneFileFaults, SavedDataThatCannotBeReadWholeIsRefused) {
+  const std::string data = savedData(R"({"Kd": 0.5})");
+  ASSERT_EQ(dataFault(data), "");
+  const size_t lines = size_t(std::count(data.begin(), data.end(), '\n'));
+  const std::string at = "2:4: volumetrics[0].data: the saved data cannot be read: line ";
+  // Cut after the fifth closed parameter: the library block is left open.
+  size_t fifth = 0;
+  for (int i = 0; i < 5; ++i) fifth = data.find("\n  }\n", fifth) + 5;
+  // Cut in the middle of a line, inside a value or a name.
+  size_t half = data.size() / 2;
+  while (std::string_view(" \n\"{}").find(data[half - 1]) != std::string_view::npos) ++half;
+  const size_t halfLine = size_t(std::count(data.begin(), data.begin() + long(half), '\n')) + 1;
+  struct Case {
+    std::string data, fault;
+  };
+  const Case cases[] = {
+      {"garbage", at + "1 of the data: \"garbage\" is cut short (the data ends without a line "
+                       "break)"},
+      {"garbage\n", at + "1 of the data: expected a 32-bit whole number, found \"garbage\""},
+      {data.substr(0, fifth),
+       at + "2 of the data: block PluginDataLib is not closed (the data is cut short)"},
+      {data.substr(0, half), at + std::to_string(halfLine) + " of the data: "},
+      {edited(data, "\n  23\n", "\n  2147483647\n"),
+       at + std::to_string(lines) +
+           " of the data: expected block PluginDataParam, found the end of block PluginDataLib"},
+      {edited(data, "\n  23\n", "\n  -1\n"),
+       at + "4 of the data: block PluginDataParam in block PluginDataLib left unread"},
+      {edited(data, "\n  23\n", "\n  \"23\"\n"),
+       at + "3 of the data: expected a 32-bit whole number, found text \"23\""},
+      {edited(data, "    1346650700\n", "    \"1346650700\"\n"),
+       at + "6 of the data: expected an unsigned 32-bit whole number, found text \"1346650700\""},
+      {edited(data, "\"0.5\"", "0.5"), at},
+      {edited(data, "256\n", "257\n"), at + "2 of the data: block PluginDataLib left unread"},
+      {data + "5\n", at + std::to_string(lines + 1) + " of the data: \"5\" left unread"},
+      {edited(data, "\n}\n", "\n}\n}\n"),
+       at + std::to_string(lines + 1) + " of the data: \"}\" closes no block"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string fault = dataFault(cases[i].data);
+    EXPECT_EQ(fault.substr(0, cases[i].fault.size()), cases[i].fault) << "case " << i;
+  }
+}
+
+// Values that `settings` would refuse (not finite, or beyond the range of surface values)
+// are refused in saved data too, naming the setting; values `settings` takes with a
+// warning keep their warning.
+TEST(SceneFileFaults, SavedDataHasTheLimitsOfSettings) {
+  const std::string data = savedData(
+      R"({"Kd": 0.5, "color": {"value": [0.2, 0.3, 0.4],
+          "texture": [{"type": "checker", "opacity": 0.25}]}})");
+  const std::string at = "2:4: volumetrics[0].data: ";
+  struct Case {
+    std::string data, fault;
+  };
+  const Case cases[] = {
+      {edited(data, "\"0.5\"", "\"1e300\""),
+       at + "Kd: 1e+300 is not a number from -1e+06 to 1e+06 (the range of a scene's values)"},
+      {edited(data, "\"0.5\"", "\"nan\""), at + "Kd: nan is not a finite number"},
+      {edited(data, "\"0.3\"", "\"-inf\""), at + "color: -inf is not a finite number"},
+      {everywhere(data, "\"0.25\"", "\"1e39\""),
+       at + "color: texture layer 1 opacity key 1 value: 1e+39 is not a number from -1e+06 to "
+            "1e+06 (the range of a scene's values)"},
+      {edited(data, "\"altitude\"\n    1346650700\n    0 0 0 0 0 0 0 0",
+              "\"altitude\"\n    1346650700\n    127 248 0 0 0 0 0 1"),
+       at + "altitude: nan is not a finite number"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(dataFault(cases[i].data), cases[i].fault) << "case " << i;
+  // Within the limits: read, with the panel's warning where the panel would not allow it.
+  std::string kd = edited(data, "\"0.5\"", "\"-1\"");
+  EXPECT_EQ(dataFault(kd), "");
+  RenderSession session(
+      SceneSource::fromText("{\"volumetrics\": [{\"data\": " + nlohmann::json(kd).dump() + "}]}",
+                            "scene.json", "."),
+      HORIZEL_MODULE_PATH);
+  ASSERT_EQ(session.warnings().size(), 1u);
+  EXPECT_NE(session.warnings()[0].find("volumetrics[0].data: warning: Kd: -1 is below the "
+                                       "panel's minimum of 0"),
+            std::string::npos)
+      << session.warnings()[0];
 }
 
 TEST(SceneFileFaults, NestingUpToTheLimitIsRead) {
