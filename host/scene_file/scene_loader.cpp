@@ -6,6 +6,8 @@
 #include <new>
 
 #include "host/output/image_output.h"
+#include "host/output/picture_values.h"
+#include "host/scene/load_warnings.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/input_files.h"
 #include "host/scene_file/json_values.h"
@@ -115,11 +117,14 @@ struct Reader {
     if (o.has("image")) {
       JsonValue image = o["image"];
       std::string file = resolvePath(image.string());
+      uint64_t madeFinite = 0;
       try {
-        s.backdropPlate = readPicture(file);
+        s.backdropPlate = readWholePicture(file, kMaxPicturePixels, madeFinite);
       } catch (const std::exception &e) {
         image.fail(std::string("cannot read the picture ") + e.what());
       }
+      if (madeFinite)
+        host.part<LoadWarnings>().add(image.path(), madeFiniteWarning(file, madeFinite));
     }
   }
 
@@ -150,7 +155,7 @@ struct Reader {
       JsonValue fileValue = o["file"];
       std::string file = resolvePath(fileValue.string());
       std::string error;
-      if (!host.part<ImageStore>().load(file, name, &error))
+      if (!host.part<ImageStore>().load(file, name, &error, fileValue.path()))
         fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error));
     }
   }

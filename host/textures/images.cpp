@@ -6,6 +6,8 @@
 #include <new>
 #include <system_error>
 
+#include "host/output/picture_values.h"
+#include "host/scene/load_warnings.h"
 #include "host/scene_file/input_files.h"
 #include "host/states/state_values.h"
 #include "host/textures/image_file.h"
@@ -184,7 +186,8 @@ std::string readerError(std::string error, const std::string &printed) {
 
 }  // namespace
 
-Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error) {
+Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error,
+                        const std::string &key) {
   // The same file under another name is a separate image, so both names can be found.
   if (Image *found = findByFile(file); found && (name.empty() || found->name() == name))
     return found;
@@ -206,6 +209,9 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
   } catch (const std::bad_alloc &) {
     return fail("not enough memory to read image \"" + file + "\"");
   }
+  if (pixels.madeFinite)
+    if (Host *host = Host::current())
+      host->part<LoadWarnings>().add(key, madeFiniteWarning(file, pixels.madeFinite));
   const int w = pixels.width, h = pixels.height;
   std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;
