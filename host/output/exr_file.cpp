@@ -165,6 +165,14 @@ auto translatingErrors(Read &&read) {
 
 }  // namespace
 
+PictureLayout readExrLayout(const std::string &path, uint64_t maxPixels) {
+  checkExrHeader(path, maxPixels);
+  return translatingErrors([&] {
+    Imf::InputFile file(path.c_str());
+    return layoutOf(file.header(), colourChannels(file.header().channels()), maxPixels);
+  });
+}
+
 Picture readExr(const std::string &path, uint64_t maxPixels) {
   checkExrHeader(path, maxPixels);
   return translatingErrors([&] {

@@ -22,4 +22,8 @@ void writeExr(const Picture &picture, const std::string &path);
 // (PictureLimitError when over a limit).
 Picture readExr(const std::string &path, uint64_t maxPixels);
 
+// What readExr would read, from the header alone, with the same checks: no pixel memory is
+// taken.
+PictureLayout readExrLayout(const std::string &path, uint64_t maxPixels);
+
 }  // namespace horizel::host

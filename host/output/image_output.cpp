@@ -128,6 +128,13 @@ Picture readPicture(const std::string &path, uint64_t maxPixels) {
   });
 }
 
+PictureLayout readPictureLayout(const std::string &path, uint64_t maxPixels) {
+  return readingFile(path, [&](const std::string &ext) {
+    if (ext == ".exr") return readExrLayout(path, maxPixels);
+    return (ext == ".pfm" ? readPfm(path, maxPixels) : readPng(path, maxPixels)).layout();
+  });
+}
+
 Picture readWholePicture(const std::string &path, uint64_t maxPixels, uint64_t &madeFinite) {
   Picture picture = inDisplayWindow(readPicture(path, maxPixels));
   madeFinite = makeFinite(picture.pixels) + makeFinite(picture.alpha);

@@ -42,6 +42,10 @@ void writePicture(const Picture &picture, const std::string &path);
 // limit).
 Picture readPicture(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
 
+// What readPicture would read, with the same checks; an EXR's pixels are not read (a PNG or
+// PFM is read whole, as it is its whole frame).
+PictureLayout readPictureLayout(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
+
 // Reads a picture to be shown whole (a background plate): its whole frame (see
 // inDisplayWindow), with values made finite (see makeFinite); `madeFinite` receives how
 // many values were changed.

@@ -1,6 +1,6 @@
 // Odd and hostile images given to the program: textures and background plates with values
 // that are not finite, channel sets other than R, G, B, data windows smaller than the frame,
-// and a cut JPEG.
+// a cut JPEG, and pieces for `merge` that hold NaN or claim a huge frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -165,6 +165,50 @@ TEST_F(ImageInputs, CutJpegTextureIsRefused) {
       << output;
   EXPECT_NE(output.find("Premature end of JPEG file"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(at("cut.exr")));
+}
+
+// A piece holding NaN or infinite values is refused by name (exit 2) instead of being
+// passed into the frame.
+TEST_F(ImageInputs, MergeRefusesPiecesWithValuesThatAreNotFinite) {
+  const ExrBox frame{0, 0, 3, 1};
+  writeTestExr(at("top.exr"), {0, 0, 3, 0}, frame, {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}});
+  writeTestExr(at("bottom.exr"), {0, 1, 3, 1}, frame,
+               {{"R", {0.5f, kNaN, 0.5f, 0.5f}}, {"G", {kInf}}, {"B", {0.5f}}});
+  std::string output;
+  EXPECT_EQ(
+      runProgram("merge " + at("top.exr") + " " + at("bottom.exr") + " -o " + at("m.exr"), output),
+      2);
+  EXPECT_NE(output.find(at("bottom.exr") + " holds 5 values that are not finite numbers"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(at("m.exr")));
+}
+
+// A piece of a few hundred bytes claiming a 16384 × 16384 frame it does not cover is refused
+// for the gap before the frame's memory is taken: within a 1 GiB address space.
+TEST_F(ImageInputs, MergeFindsTheGapBeforeTakingTheFramesMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#endif
+#endif
+  writeTestExr(at("corner.exr"), {0, 0, 3, 3}, {0, 0, 16383, 16383},
+               {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}, {"A", {1.0f}}});
+  ASSERT_LT(fs::file_size(at("corner.exr")), 1000u);
+  const std::string command = "ulimit -v 1048576; exec " HORIZEL_PROGRAM_PATH " merge " +
+                              at("corner.exr") + " -o " + at("m.exr") + " 2>&1";
+  FILE *pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+  EXPECT_NE(output.find("no piece covers the pixels 4 16384 0 16384 of the 16384x16384 frame"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace
