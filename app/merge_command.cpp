@@ -1,4 +1,5 @@
 // `horizel merge`: puts pieces of a frame, rendered apart, back together into the whole frame.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "commands.h"
 #include "host/output/file_clashes.h"
 #include "host/output/image_output.h"
+#include "host/output/picture_values.h"
 #include "host/output/piece_assembly.h"
 
 namespace horizel::app {
@@ -52,7 +54,30 @@ int runMerge(const MergeArgs &args) {
   const bool numbered = hasFrameNumberPattern(args.output);
   if (!numbered)
     if (std::string why = clashOf(args, args.output); !why.empty()) return report(kBadPieces, why);
+  // 1. The pieces' layouts, from their headers: whether they make one frame is known
+  // before the frame's memory is taken.
   PieceAssembly assembly;
+  for (const std::string &path : args.pieces) {
+    PictureLayout layout;
+    try {
+      layout = readPictureLayout(path);
+    } catch (const std::runtime_error &e) {
+      return report(kFileFailure, e.what());
+    }
+    try {
+      assembly.add(layout, path);
+    } catch (const PieceError &e) {
+      return report(kBadPieces, e.what());
+    }
+  }
+  Picture frame;
+  try {
+    frame = assembly.frame();
+  } catch (const PieceError &e) {
+    return report(kBadPieces, e.what());
+  }
+  // 2. Their pixels. A piece holding NaN or infinite values is a broken render: it is
+  // refused, so that it is rendered again, rather than passed on or changed.
   for (const std::string &path : args.pieces) {
     Picture piece;
     try {
@@ -60,17 +85,15 @@ int runMerge(const MergeArgs &args) {
     } catch (const std::runtime_error &e) {
       return report(kFileFailure, e.what());
     }
+    if (const uint64_t bad = countNonFinite(piece.pixels) + countNonFinite(piece.alpha))
+      return report(kBadPieces, path + " holds " + std::to_string(bad) + " value" +
+                                    (bad == 1 ? " that is" : "s that are") +
+                                    " not finite numbers (NaN or infinite)");
     try {
-      assembly.add(piece, path);
+      assembly.place(piece, path, frame);
     } catch (const PieceError &e) {
-      return report(kBadPieces, e.what());
+      return report(kFileFailure, e.what());
     }
-  }
-  Picture frame;
-  try {
-    frame = assembly.finish();
-  } catch (const PieceError &e) {
-    return report(kBadPieces, e.what());
   }
   std::string output = args.output;
   if (numbered) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands.h"
+#include "host/core/load_warnings.h"
 #include "host/files/input_files.h"
 #include "host/host.h"
 #include "host/loader/module_loader.h"
@@ -29,6 +30,14 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
   Host host;
   // 1. The scene, when one is given: its first volumetric names the server and settings.
   std::optional<SceneSource> source;
+  // Warnings about the images read so far (values made finite), at their keys.
+  auto printLoadWarnings = [&] {
+    for (const LoadWarning &w : host.part<LoadWarnings>().take()) {
+      const std::string text = "warning: " + w.message;
+      std::fprintf(stderr, "horizel: %s\n",
+                   w.key.empty() || !source ? text.c_str() : source->locate(w.key, text).what());
+    }
+  };
   try {
     if (!scenePath.empty()) {
       if (std::string why = fileKindProblem(scenePath); !why.empty())
@@ -41,6 +50,7 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
   } catch (const SceneError &e) {
     return fail(source->locate(e).what());
   }
+  printLoadWarnings();
   const Volumetric *volumetric =
       host.scene().volumetrics.empty() ? nullptr : &host.scene().volumetrics.front();
   if (source && !volumetric) return fail(scenePath + ": the scene has no volumetric");
@@ -54,6 +64,7 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
         *module, volumetric ? volumetric->server : std::string("Vethra_Horizel"));
     if (volumetric) {
       instance->configure(*volumetric, "volumetrics[0]");
+      printLoadWarnings();
       for (const auto &w :
            instance->settingWarnings(*volumetric, "volumetrics[0]", host.scene().render.time))
         std::fprintf(stderr, "horizel: %s\n",

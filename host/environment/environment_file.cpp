@@ -50,7 +50,10 @@ EnvironmentFileResult loadEnvironmentFile(const std::string &file,
   try {
     StderrCapture printed;
     std::string why;
-    if (!readImageFile(file, fileBytes, inputLimits().maxImagePixels, pixels, why))
+    // A panorama's own rule for bad values: taken as black, as a sun of a million would
+    // light the scene wrongly.
+    if (!readImageFile(file, fileBytes, inputLimits().maxImagePixels, pixels, why,
+                       ImageValues::AsStored))
       return fail(readerReason(why, printed.take()));
     printed.take();
   } catch (const std::bad_alloc &) {

@@ -15,8 +15,16 @@ namespace horizel::host {
 // for it in OpenEXR's messages. Throws std::runtime_error with the reason.
 void writeExr(const Picture &picture, int fd, const std::string &name);
 
-// Reads the data window of an EXR of at most `maxPixels` pixels (R, G, B and A when
-// present; missing colour channels read 0). Throws std::runtime_error with the reason.
+// Reads the data window of an EXR of at most `maxPixels` pixels (and maxPictureBytes of them
+// in bytes, counting every channel), with its place in the display window. Colour comes
+// from R, G and B (those missing read 0), else from lower-case r, g and b, else from Y (or
+// y) as grey, or Y, RY and BY as luminance and chroma; alpha from A (or a). A file with none
+// of these colour channels is refused. Throws std::runtime_error with the reason
+// (PictureLimitError when over a limit).
 Picture readExr(const std::string &path, uint64_t maxPixels);
+
+// What readExr would read, from the header alone, with the same checks: no pixel memory is
+// taken.
+PictureLayout readExrLayout(const std::string &path, uint64_t maxPixels);
 
 }  // namespace horizel::host

@@ -1,5 +1,6 @@
 #include "host/output/exr_header_check.h"
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -15,6 +16,10 @@ namespace {
 constexpr unsigned kMultiPartFlag = 0x1000;
 // Attribute names, type names and channel names are at most 255 characters long.
 constexpr size_t kMaxNameLength = 255;
+// No codec of OpenEXR packs an image of one flat colour much tighter than a few thousand
+// pixels a byte: a header claiming over a million pixels for each byte of its file belongs
+// to a truncated or forged file.
+constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 20;
 
 // OpenEXR reads the values of the types it knows by their type, not by the size field, so
 // that a size that disagrees with the type would make it read the following attributes from
@@ -78,6 +83,50 @@ int64_t previewLength(std::string_view value) {
   return int64_t(8 + 4 * width * height);
 }
 
+// What one header says of the pixel data: the data window's size and the channels.
+struct PixelData {
+  int64_t width = 0, height = 0;
+  uint64_t channels = 0, bytesPerPixel = 0;
+};
+
+// The channels of a channel list that channelListLength found closed, and the bytes a pixel
+// of them takes: UINT and FLOAT 4 bytes, HALF 2 (types OpenEXR does not know count 4).
+void countChannels(std::string_view value, PixelData &data) {
+  data.channels = data.bytesPerPixel = 0;
+  for (size_t at = 0; at < value.size() && value[at] != '\0';) {
+    const size_t end = value.find('\0', at);
+    const int64_t type = littleEndian32(&value[end + 1]);
+    data.bytesPerPixel += type == 1 ? 2 : 4;
+    ++data.channels;
+    at = end + 1 + 16;
+  }
+}
+
+std::string sizeText(int64_t width, int64_t height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// Refuses a header whose pixel data is over the limit in bytes, or more than the file could
+// hold at any compression.
+void checkPixelData(const PixelData &data, uint64_t maxPixels, int64_t fileSize) {
+  if (data.width <= 0 || data.height <= 0) return;
+  const uint64_t width = uint64_t(data.width), height = uint64_t(data.height);
+  const uint64_t maxBytes = maxPictureBytes(maxPixels);
+  if (moreBytesThan(width, height, data.bytesPerPixel, maxBytes)) {
+    char bytes[64];
+    std::snprintf(bytes, sizeof bytes, "%.0Lf",
+                  static_cast<long double>(width) * height * data.bytesPerPixel);
+    throw PictureLimitError("the EXR holds " + sizeText(data.width, data.height) + " pixels of " +
+                            std::to_string(data.channels) + " channels (" + bytes +
+                            " bytes), more than the limit of " + std::to_string(maxBytes) +
+                            " bytes");
+  }
+  if (fileSize >= 0 && morePixelsThan(width, height, uint64_t(fileSize) * kMaxPixelsPerFileByte))
+    throw std::runtime_error("the EXR claims " + sizeText(data.width, data.height) +
+                             " pixels, more than its " + std::to_string(fileSize) +
+                             " bytes can hold (a truncated or damaged file)");
+}
+
 // Checks a value whose size field the file's bytes have been found to cover.
 void checkValue(const std::string &name, const std::string &type, std::string_view value,
                 uint64_t maxPixels) {
@@ -97,8 +146,9 @@ void checkValue(const std::string &name, const std::string &type, std::string_vi
     const int64_t width = littleEndian32(&value[8]) - littleEndian32(&value[0]) + 1;
     const int64_t height = littleEndian32(&value[12]) - littleEndian32(&value[4]) + 1;
     if (width > 0 && height > 0 && morePixelsThan(uint64_t(width), uint64_t(height), maxPixels))
-      refuse(name, "claims " + std::to_string(width) + "x" + std::to_string(height) +
-                       " pixels, more than the limit of " + std::to_string(maxPixels));
+      throw PictureLimitError("the EXR attribute \"" + name + "\" claims " +
+                              sizeText(width, height) + " pixels, more than the limit of " +
+                              std::to_string(maxPixels) + " pixels");
   }
 }
 
@@ -124,8 +174,11 @@ void checkExrHeader(const std::string &path, uint64_t maxPixels) {
   };
   std::string name, type, value;
   bool headerHasAttributes = false;
+  PixelData data;
   while (readName(name)) {
     if (name.empty()) {  // the end of a header, and of the headers unless more parts follow
+      checkPixelData(data, maxPixels, fileSize);
+      data = PixelData{};
       if (!multiPart || !headerHasAttributes) return;
       headerHasAttributes = false;
       continue;
@@ -140,6 +193,12 @@ void checkExrHeader(const std::string &path, uint64_t maxPixels) {
     value.resize(size_t(claimed));
     if (!in.read(value.data(), claimed)) return;
     checkValue(name, type, value, maxPixels);
+    if (name == "dataWindow" && type == "box2i") {
+      data.width = littleEndian32(&value[8]) - littleEndian32(&value[0]) + 1;
+      data.height = littleEndian32(&value[12]) - littleEndian32(&value[4]) + 1;
+    } else if (name == "channels" && type == "chlist") {
+      countChannels(value, data);
+    }
     headerHasAttributes = true;
   }
 }

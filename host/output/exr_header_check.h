@@ -9,8 +9,10 @@
 namespace horizel::host {
 
 // Throws std::runtime_error when an attribute claims more bytes than follow it in the file,
-// or a data or display window holds more than `maxPixels` pixels. Files too short or
-// malformed in other ways pass: OpenEXR then says what is wrong with them.
+// or a data window more pixels than the file could hold; PictureLimitError when a data or
+// display window holds more than `maxPixels` pixels, or the data window's channels more
+// bytes than maxPictureBytes(maxPixels). Files too short or malformed in other ways pass:
+// OpenEXR then says what is wrong with them.
 void checkExrHeader(const std::string &path, uint64_t maxPixels);
 
 }  // namespace horizel::host

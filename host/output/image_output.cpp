@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/output/display_window.h"
 #include "host/output/exr_file.h"
 #include "host/output/pfm_file.h"
+#include "host/output/picture_values.h"
 #include "host/output/png_file.h"
 #include "host/output/temporary_file.h"
 
@@ -101,19 +103,46 @@ void writePicture(const Picture &picture, const std::string &path) {
   }
 }
 
-Picture readPicture(const std::string &path, uint64_t maxPixels) {
+namespace {
+
+// Runs `read` on `path`, a regular file, with its reason for refusing the file prefixed by the
+// path (PictureLimitError kept as such).
+template <class Read>
+auto readingFile(const std::string &path, Read &&read) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
   if (!fs::exists(status)) throw std::runtime_error(path + ": no such file");
   if (!fs::is_regular_file(status)) throw std::runtime_error(path + ": not a regular file");
   try {
-    const std::string ext = extensionOf(path);
-    if (ext == ".exr") return readExr(path, maxPixels);
-    if (ext == ".pfm") return readPfm(path, maxPixels);
-    return readPng(path, maxPixels);
+    return read(extensionOf(path));
+  } catch (const PictureLimitError &e) {
+    throw PictureLimitError(path + ": " + e.what());
   } catch (const std::exception &e) {
     throw std::runtime_error(path + ": " + e.what());
   }
+}
+
+}  // namespace
+
+Picture readPicture(const std::string &path, uint64_t maxPixels) {
+  return readingFile(path, [&](const std::string &ext) {
+    if (ext == ".exr") return readExr(path, maxPixels);
+    if (ext == ".pfm") return readPfm(path, maxPixels);
+    return readPng(path, maxPixels);
+  });
+}
+
+PictureLayout readPictureLayout(const std::string &path, uint64_t maxPixels) {
+  return readingFile(path, [&](const std::string &ext) {
+    if (ext == ".exr") return readExrLayout(path, maxPixels);
+    return (ext == ".pfm" ? readPfm(path, maxPixels) : readPng(path, maxPixels)).layout();
+  });
+}
+
+Picture readWholePicture(const std::string &path, uint64_t maxPixels, uint64_t &madeFinite) {
+  Picture picture = inDisplayWindow(readPicture(path, maxPixels));
+  madeFinite = makeFinite(picture.pixels) + makeFinite(picture.alpha);
+  return picture;
 }
 
 bool hasFrameNumberPattern(const std::string &pattern) {

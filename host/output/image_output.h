@@ -35,10 +35,21 @@ void checkOutputPath(const std::string &path, bool withAlpha = false);
 // file or harms the previous one. Throws std::runtime_error naming `path` and the reason.
 void writePicture(const Picture &picture, const std::string &path);
 
-// Reads a picture file (PNG values are decoded back to linear). Files claiming more than
-// `maxPixels` pixels are refused before their pixels are read. Throws std::runtime_error
-// naming `path` and the reason.
+// Reads a picture file (PNG values are decoded back to linear), as it is: an EXR's data
+// window with its place in the frame. Files claiming more than `maxPixels` pixels (or
+// maxPictureBytes(maxPixels) bytes of pixel data) are refused before their pixels are read.
+// Throws std::runtime_error naming `path` and the reason (PictureLimitError when over a
+// limit).
 Picture readPicture(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
+
+// What readPicture would read, with the same checks; an EXR's pixels are not read (a PNG or
+// PFM is read whole, as it is its whole frame).
+PictureLayout readPictureLayout(const std::string &path, uint64_t maxPixels = kMaxPicturePixels);
+
+// Reads a picture to be shown whole (a background plate): its whole frame (see
+// inDisplayWindow), with values made finite (see makeFinite); `madeFinite` receives how
+// many values were changed.
+Picture readWholePicture(const std::string &path, uint64_t maxPixels, uint64_t &madeFinite);
 
 // True when the file name of `pattern` holds a run of '#' for the frame number.
 bool hasFrameNumberPattern(const std::string &pattern);

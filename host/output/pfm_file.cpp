@@ -1,5 +1,8 @@
 #include "host/output/pfm_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,10 +40,20 @@ Picture readPfm(const std::string &path, uint64_t maxPixels) {
   if (std::fscanf(file.get(), "%2s %lld %lld %lf", magic, &w, &h, &scale) != 4 ||
       std::string(magic) != "PF" || w <= 0 || h <= 0 || scale >= 0)
     throw std::runtime_error("not a little-endian colour PFM file");
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
   if (morePixelsThan(uint64_t(w), uint64_t(h), maxPixels))
-    throw std::runtime_error("the PFM claims " + std::to_string(w) + "x" + std::to_string(h) +
-                             " pixels, more than the limit of " + std::to_string(maxPixels));
+    throw PictureLimitError("the PFM claims " + size + " pixels, more than the limit of " +
+                            std::to_string(maxPixels) + " pixels");
   std::fgetc(file.get());
+  // The values follow the header uncompressed: a file too short for them is cut, and is
+  // refused before their memory is taken.
+  struct stat status {};
+  const long header = std::ftell(file.get());
+  if (::fstat(::fileno(file.get()), &status) == 0 && header >= 0 &&
+      moreBytesThan(uint64_t(w), uint64_t(h), 3 * sizeof(float),
+                    uint64_t(std::max<off_t>(status.st_size - header, 0))))
+    throw std::runtime_error("the PFM claims " + size + " pixels, more than its " +
+                             std::to_string(status.st_size) + " bytes can hold (a truncated file)");
   Picture picture(static_cast<int>(w), static_cast<int>(h));
   const size_t rowValues = size_t(w) * 3;
   for (long long y = h - 1; y >= 0; --y)

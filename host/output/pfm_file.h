@@ -13,7 +13,9 @@ namespace horizel::host {
 // std::runtime_error with the reason.
 void writePfm(const Picture &picture, int fd);
 
-// Reads a colour PFM of at most `maxPixels` pixels. Throws std::runtime_error with the reason.
+// Reads a colour PFM of at most `maxPixels` pixels. Throws std::runtime_error with the reason
+// (PictureLimitError when over the limit); a header claiming more pixels than the file holds
+// is refused before pixel memory is taken.
 Picture readPfm(const std::string &path, uint64_t maxPixels);
 
 }  // namespace horizel::host

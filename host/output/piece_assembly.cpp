@@ -8,11 +8,11 @@ namespace horizel::host {
 
 namespace {
 
-std::string sizeOf(const Picture &p) {
+std::string sizeOf(const PictureLayout &p) {
   return std::to_string(p.frameWidth) + "x" + std::to_string(p.frameHeight);
 }
 
-std::string frameOf(const Picture &p) {
+std::string frameOf(const PictureLayout &p) {
   return p.frame ? "frame " + std::to_string(*p.frame) : "no frame number";
 }
 
@@ -21,7 +21,7 @@ PixelRect intersection(const PixelRect &a, const PixelRect &b) {
 }
 
 // The pieces by name, the first few of them, for a message about all of them.
-std::string someNames(const std::vector<std::pair<PixelRect, std::string>> &pieces) {
+std::string someNames(const std::vector<std::pair<PictureLayout, std::string>> &pieces) {
   constexpr size_t kNamed = 4;
   std::string names;
   for (size_t i = 0; i < pieces.size() && i < kNamed; ++i)
@@ -32,63 +32,60 @@ std::string someNames(const std::vector<std::pair<PixelRect, std::string>> &piec
 
 }  // namespace
 
-void PieceAssembly::add(const Picture &piece, const std::string &name) {
-  const PixelRect rect = piece.region();
+void PieceAssembly::add(const PictureLayout &piece, const std::string &name) {
   if (pieces_.empty()) {
-    frame_ = Picture(piece.frameWidth, piece.frameHeight, piece.hasAlpha());
-    frame_.frame = piece.frame;
+    first_ = piece;
   } else {
     const std::string &first = pieces_.front().second;
-    if (piece.frameWidth != frame_.frameWidth || piece.frameHeight != frame_.frameHeight)
+    if (piece.frameWidth != first_.frameWidth || piece.frameHeight != first_.frameHeight)
       throw PieceError(name + " is a piece of a " + sizeOf(piece) + " frame, " + first + " of a " +
-                       sizeOf(frame_) + " frame");
-    if (piece.frame && frame_.frame && *piece.frame != *frame_.frame)
-      throw PieceError(name + " is " + frameOf(piece) + ", " + first + " is " + frameOf(frame_));
-    if (piece.hasAlpha() != frame_.hasAlpha())
-      throw PieceError(name + (piece.hasAlpha() ? " has" : " has no") + " alpha, " + first +
-                       (frame_.hasAlpha() ? " has" : " has none"));
-    if (!frame_.frame) frame_.frame = piece.frame;
+                       sizeOf(first_) + " frame");
+    if (piece.frame && first_.frame && *piece.frame != *first_.frame)
+      throw PieceError(name + " is " + frameOf(piece) + ", " + first + " is " + frameOf(first_));
+    if (piece.alpha != first_.alpha)
+      throw PieceError(name + (piece.alpha ? " has" : " has no") + " alpha, " + first +
+                       (first_.alpha ? " has" : " has none"));
+    if (!first_.frame) first_.frame = piece.frame;
   }
-  if (rect.empty() || rect.x0 < 0 || rect.y0 < 0 || rect.x1 > frame_.width ||
-      rect.y1 > frame_.height)
-    throw PieceError(name + ": its pixels " + describePixels(rect) + " are not inside its " +
-                     sizeOf(frame_) + " frame");
+  // In 64 bits: a piece's origin and size may add up beyond an int.
+  const int64_t right = int64_t(piece.originX) + piece.width;
+  const int64_t bottom = int64_t(piece.originY) + piece.height;
+  if (piece.width <= 0 || piece.height <= 0 || piece.originX < 0 || piece.originY < 0 ||
+      right > first_.frameWidth || bottom > first_.frameHeight)
+    throw PieceError(name + ": its pixels " + std::to_string(piece.originX) + " " +
+                     std::to_string(right) + " " + std::to_string(piece.originY) + " " +
+                     std::to_string(bottom) + " are not inside its " + sizeOf(first_) + " frame");
+  const PixelRect rect = piece.region();
   for (const auto &[other, otherName] : pieces_) {
-    const PixelRect common = intersection(rect, other);
+    const PixelRect common = intersection(rect, other.region());
     if (!common.empty())
       throw PieceError(name + " overlaps " + otherName + " in the pixels " +
                        describePixels(common));
   }
-  for (int y = 0; y < piece.height; ++y) {
-    const size_t from = size_t(y) * size_t(piece.width);
-    const size_t to = size_t(rect.y0 + y) * size_t(frame_.width) + size_t(rect.x0);
-    std::memcpy(&frame_.pixels[to * 3], &piece.pixels[from * 3],
-                sizeof(float) * 3 * size_t(piece.width));
-    if (piece.hasAlpha())
-      std::memcpy(&frame_.alpha[to], &piece.alpha[from], sizeof(float) * size_t(piece.width));
-  }
-  pieces_.emplace_back(rect, name);
+  pieces_.emplace_back(piece, name);
 }
 
-Picture PieceAssembly::finish() {
+Picture PieceAssembly::frame() const {
   if (pieces_.empty()) throw PieceError("no pieces");
+  const int width = first_.frameWidth, height = first_.frameHeight;
   int64_t covered = 0;
-  for (const auto &piece : pieces_) covered += int64_t(piece.first.width()) * piece.first.height();
-  if (covered < int64_t(frame_.width) * frame_.height) {
+  for (const auto &piece : pieces_) covered += int64_t(piece.first.width) * piece.first.height;
+  if (covered < int64_t(width) * height) {
     // The pieces overlap nowhere, so some band between consecutive piece edges has a gap;
     // report the first, grown down over the bands it runs through.
-    std::vector<int> ys = {0, frame_.height};
+    std::vector<int> ys = {0, height};
     for (const auto &piece : pieces_) {
-      ys.push_back(piece.first.y0);
-      ys.push_back(piece.first.y1);
+      ys.push_back(piece.first.region().y0);
+      ys.push_back(piece.first.region().y1);
     }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     auto spansIn = [&](int y0, int y1) {
       std::vector<std::pair<int, int>> spans;
-      for (const auto &piece : pieces_)
-        if (piece.first.y0 < y1 && piece.first.y1 > y0)
-          spans.emplace_back(piece.first.x0, piece.first.x1);
+      for (const auto &piece : pieces_) {
+        const PixelRect r = piece.first.region();
+        if (r.y0 < y1 && r.y1 > y0) spans.emplace_back(r.x0, r.x1);
+      }
       std::sort(spans.begin(), spans.end());
       return spans;
     };
@@ -101,7 +98,7 @@ Picture PieceAssembly::finish() {
         }
         x = std::max(x, x1);
       }
-      if (gapEnd < 0 && x < frame_.width) gapEnd = frame_.width;
+      if (gapEnd < 0 && x < width) gapEnd = width;
       if (gapEnd < 0) continue;
       PixelRect gap{x, ys[band], gapEnd, ys[band + 1]};
       for (size_t next = band + 1; next + 1 < ys.size(); ++next) {
@@ -112,11 +109,29 @@ Picture PieceAssembly::finish() {
         gap.y1 = ys[next + 1];
       }
       throw PieceError("no piece covers the pixels " + describePixels(gap) + " of the " +
-                       sizeOf(frame_) + " frame (pieces: " + someNames(pieces_) + ")");
+                       sizeOf(first_) + " frame (pieces: " + someNames(pieces_) + ")");
     }
   }
-  pieces_.clear();
-  return std::move(frame_);
+  Picture frame(width, height, first_.alpha);
+  frame.frame = first_.frame;
+  return frame;
+}
+
+void PieceAssembly::place(const Picture &piece, const std::string &name, Picture &frame) const {
+  const PictureLayout layout = piece.layout();
+  const auto added =
+      std::find_if(pieces_.begin(), pieces_.end(), [&](const auto &p) { return p.second == name; });
+  if (added == pieces_.end() || !(added->first == layout))
+    throw PieceError(name + " changed while the pieces were put together");
+  const PixelRect rect = layout.region();
+  for (int y = 0; y < piece.height; ++y) {
+    const size_t from = size_t(y) * size_t(piece.width);
+    const size_t to = size_t(rect.y0 + y) * size_t(frame.width) + size_t(rect.x0);
+    std::memcpy(&frame.pixels[to * 3], &piece.pixels[from * 3],
+                sizeof(float) * 3 * size_t(piece.width));
+    if (piece.hasAlpha())
+      std::memcpy(&frame.alpha[to], &piece.alpha[from], sizeof(float) * size_t(piece.width));
+  }
 }
 
 }  // namespace horizel::host

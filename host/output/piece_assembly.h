@@ -1,6 +1,7 @@
 // Pieces of one frame, rendered apart, put back together into the whole frame. Every piece
 // must belong to the same frame (size, frame number when known, alpha or not), lie inside
-// it and overlap no other piece, and together they must cover it.
+// it and overlap no other piece, and together they must cover it. All of that is checked on
+// the pieces' layouts, before the frame's memory is taken and any piece's pixels are read.
 #pragma once
 
 #include <stdexcept>
@@ -20,15 +21,19 @@ class PieceError : public std::runtime_error {
 
 class PieceAssembly {
  public:
-  // Copies a piece, named `name` in messages, into the frame. Throws PieceError when it
-  // does not belong with the pieces added before.
-  void add(const Picture &piece, const std::string &name);
-  // The whole frame. Throws PieceError naming pixels that no piece covers.
-  Picture finish();
+  // Adds a piece, named `name` in messages, by its layout. Throws PieceError when it does
+  // not belong with the pieces added before.
+  void add(const PictureLayout &piece, const std::string &name);
+  // The frame the pieces make, empty (black, alpha 0), once they are found to cover it.
+  // Throws PieceError naming pixels that no piece covers.
+  Picture frame() const;
+  // Copies the pixels of the piece added as `name` into `frame`. Throws PieceError when the
+  // piece is not laid out as it was added (its file changed in between).
+  void place(const Picture &piece, const std::string &name, Picture &frame) const;
 
  private:
-  Picture frame_;
-  std::vector<std::pair<PixelRect, std::string>> pieces_;
+  PictureLayout first_;  // of the frame: size, alpha and frame number
+  std::vector<std::pair<PictureLayout, std::string>> pieces_;
 };
 
 }  // namespace horizel::host

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "host/core/load_warnings.h"
+
 namespace horizel::host {
 
 namespace fs = std::filesystem;
@@ -15,6 +17,7 @@ RenderSession::RenderSession(SceneSource source, const std::string &modulePath,
   } catch (const SceneError &e) {
     throw source_.locate(e);
   }
+  takeLoadWarnings();
   for (const std::string &name : withheld) host_->services().withhold(name);
   Scene &scene = host_->scene();
   if (scene.volumetrics.empty()) return;
@@ -30,11 +33,19 @@ RenderSession::RenderSession(SceneSource source, const std::string &modulePath,
     } catch (const std::exception &e) {
       throw source_.locate(key + ".server", e.what());
     }
-    // From the values now held, so that settings and saved data are checked alike.
+    // Images the instance loaded, then the settings: from the values now held, so that
+    // settings and saved data are checked alike.
+    takeLoadWarnings();
     for (const auto &w :
          instances_.back()->settingWarnings(scene.volumetrics[i], key, scene.render.time))
       warnings_.push_back(source_.locate(w.key, "warning: " + w.message).what());
   }
+}
+
+void RenderSession::takeLoadWarnings() {
+  for (const LoadWarning &w : host_->part<LoadWarnings>().take())
+    warnings_.push_back(w.key.empty() ? "warning: " + w.message
+                                      : source_.locate(w.key, "warning: " + w.message).what());
 }
 
 RenderSession::~RenderSession() {

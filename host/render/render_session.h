@@ -36,8 +36,10 @@ class RenderSession {
   // saves) are rewritten to be taken from the folder of `path`.
   nlohmann::json savedScene(const std::string &path);
 
-  // One line per plane setting outside the limits of its panel (the module keeps such
-  // values), found once the volumetrics were configured: "file:line:column: key: warning: ...".
+  // One line per image whose values had to be made finite, and per plane setting outside
+  // the limits of its panel (the module keeps such values), found once the volumetrics were
+  // configured: "file:line:column: key: warning: ..." (without the place for an image the
+  // module loaded itself).
   const std::vector<std::string> &warnings() const { return warnings_; }
 
   // Renders frame `frame` at `time`, whole or only `region`; the render pass starts with the
@@ -51,6 +53,9 @@ class RenderSession {
   const RenderStats &lastStats() const { return renderer_->lastStats(); }
 
  private:
+  // Moves the host's warnings about files read so far into warnings_.
+  void takeLoadWarnings();
+
   std::unique_ptr<Host> host_;
   SceneSource source_;
   std::unique_ptr<LoadedModule> module_;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,29 @@ inline bool morePixelsThan(uint64_t width, uint64_t height, uint64_t maxPixels) 
 // The most pixels a picture file may claim before it is refused unread (16k × 16k).
 inline constexpr uint64_t kMaxPicturePixels = uint64_t(16384) * 16384;
 
+// Every channel a file holds counts, not only the pixels: a picture file may hold at most as
+// many bytes of pixel data (pixels × channels × bytes a channel, as the file stores them) as
+// its pixel limit's worth of pixels of four 32-bit channels.
+inline constexpr uint64_t kMaxBytesPerPixel = 16;
+inline uint64_t maxPictureBytes(uint64_t maxPixels) {
+  return maxPixels > UINT64_MAX / kMaxBytesPerPixel ? UINT64_MAX : maxPixels * kMaxBytesPerPixel;
+}
+// True when width × height pixels of `bytesPerPixel` bytes each are more than `maxBytes`.
+// No product that could overflow is formed.
+inline bool moreBytesThan(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
+                          uint64_t maxBytes) {
+  if (bytesPerPixel == 0 || width == 0 || height == 0) return false;
+  if (morePixelsThan(width, height, maxBytes)) return true;
+  return width * height > maxBytes / bytesPerPixel;
+}
+
+// A picture file over one of the limits above, in pixels or bytes; the message quotes the
+// limit.
+class PictureLimitError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A rectangle of pixels: x0 and y0 included, x1 and y1 excluded.
 struct PixelRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -29,6 +53,18 @@ struct PixelRect {
   int height() const { return y1 - y0; }
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   bool operator==(const PixelRect &) const = default;
+};
+
+// What a picture file says of its pixels before they are read: how many, the frame they
+// belong to and where they lie in it, alpha, and the frame number.
+struct PictureLayout {
+  int width = 0, height = 0;
+  int frameWidth = 0, frameHeight = 0;
+  int originX = 0, originY = 0;
+  bool alpha = false;
+  std::optional<int> frame;
+  PixelRect region() const { return {originX, originY, originX + width, originY + height}; }
+  bool operator==(const PictureLayout &) const = default;
 };
 
 // "x0 x1 y0 y1", the order of --pixel-bounds.
@@ -56,6 +92,9 @@ struct Picture {
         frameHeight(h) {}
 
   bool hasAlpha() const { return !alpha.empty(); }
+  PictureLayout layout() const {
+    return {width, height, frameWidth, frameHeight, originX, originY, hasAlpha(), frame};
+  }
   // The pixels held, in frame coordinates.
   PixelRect region() const { return {originX, originY, originX + width, originY + height}; }
   bool isWholeFrame() const {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <new>
 
+#include "host/core/load_warnings.h"
 #include "host/json/json_values.h"
 #include "host/json/message_text.h"
 #include "host/output/image_output.h"
+#include "host/output/picture_values.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
@@ -120,11 +122,14 @@ struct Reader {
     if (o.has("image")) {
       JsonValue image = o["image"];
       std::string file = resolvePath(image);
+      uint64_t madeFinite = 0;
       try {
-        s.backdropPlate = readPicture(file);
+        s.backdropPlate = readWholePicture(file, kMaxPicturePixels, madeFinite);
       } catch (const std::exception &e) {
         image.fail(std::string("cannot read the picture ") + e.what());
       }
+      if (madeFinite)
+        host.part<LoadWarnings>().add(image.path(), madeFiniteWarning(file, madeFinite));
     }
   }
 
@@ -155,7 +160,7 @@ struct Reader {
       JsonValue fileValue = o["file"];
       std::string file = resolvePath(fileValue);
       std::string error;
-      if (!host.part<ImageStore>().load(file, name, &error))
+      if (!host.part<ImageStore>().load(file, name, &error, fileValue.path()))
         fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error));
     }
   }

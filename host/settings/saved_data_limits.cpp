@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "host/core/host_state.h"
 #include "host/scene/scene_limits.h"
 #include "host/textures/vparm.h"
 
@@ -44,12 +45,12 @@ std::string vectorProblem(const std::string &what, const Vec3 &v, double limit =
 }
 
 std::string envelopeProblem(const std::string &what, const Envelope &envelope) {
-  for (size_t k = 0; k < envelope.keyCount(); ++k) {
-    const EnvelopeKey &key = envelope.key(k);
-    std::string at = what + "key " + std::to_string(k + 1);
-    if (std::string problem = numberProblem(at + " time", key.time); !problem.empty())
+  size_t k = 0;
+  for (const EnvelopeKey *key = envelope.nextKey(nullptr); key; key = envelope.nextKey(key)) {
+    std::string at = what + "key " + std::to_string(++k);
+    if (std::string problem = numberProblem(at + " time", key->time); !problem.empty())
       return problem;
-    if (std::string problem = numberProblem(at + " value", key.value, kMaxLevel); !problem.empty())
+    if (std::string problem = numberProblem(at + " value", key->value, kMaxLevel); !problem.empty())
       return problem;
   }
   return {};
@@ -107,7 +108,7 @@ std::string controlProblem(const Panel &panel, const PanelControl &c) {
   if (!at) return {};
   const std::string &type = c.dataType;
   if (isEnvelopeType(type)) {
-    Host *host = Host::current();
+    HostState *host = HostState::current();
     VParmStore *store = host ? host->findPart<VParmStore>() : nullptr;
     VParm *parm = fromId(static_cast<LWVParmID>(at));
     return store && store->has(parm) ? channelProblem(*parm) : std::string();

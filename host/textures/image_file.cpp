@@ -12,8 +12,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "host/output/display_window.h"
 #include "host/output/exr_file.h"
 #include "host/output/pfm_file.h"
+#include "host/output/picture_values.h"
 #include "host/output/png_file.h"
 #include "host/scene/picture.h"
 #include "host/textures/oiio/oiio_image_reader.h"
@@ -63,20 +65,75 @@ HorizelReadImageFunc *oiioReader(std::string &error) {
   return reader;
 }
 
-// A header claiming far more pixels than its file could hold is a truncated or forged file.
-// PNG's deflate packs at most 1032:1; other formats get a far looser bound, as lossy codecs
-// pack a flat colour much tighter than that.
+// A PNG header claiming far more pixels than its file could hold is a truncated or forged
+// file: PNG's deflate packs at most 1032:1.
 constexpr uint64_t kMaxPngCompression = 2048;
-constexpr uint64_t kMaxCompression = uint64_t(1) << 20;
 
 std::string sizeText(uint64_t width, uint64_t height) {
   return std::to_string(width) + "x" + std::to_string(height);
 }
 
+constexpr const char *kRaiseLimit = " (raise it with HORIZEL_MAX_IMAGE_PIXELS)";
+
 void keepColour(Picture &&picture, ImagePixels &out) {
   out.width = picture.width;
   out.height = picture.height;
   out.rgb = std::move(picture.pixels);
+}
+
+// Reads with the host's own readers; false for a format they do not read.
+bool readOwnFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
+                   ImagePixels &out) {
+  auto checkPng = [&](uint32_t width, uint32_t height, int channels) {
+    const uint64_t pixels = uint64_t(width) * height;
+    if (pixels > maxPixels)
+      throw std::runtime_error("is " + sizeText(width, height) +
+                               " pixels, more than the limit of " + std::to_string(maxPixels) +
+                               " pixels" + kRaiseLimit);
+    if (pixels * uint64_t(channels) / kMaxPngCompression > fileBytes)
+      throw std::runtime_error("claims " + sizeText(width, height) + " pixels, more than its " +
+                               std::to_string(fileBytes) +
+                               " bytes can hold (a truncated or damaged file)");
+  };
+  switch (formatOf(file)) {
+    case Format::Png:
+      keepColour(readPng(file, checkPng, true), out);
+      return true;
+    case Format::Exr:
+      // The whole frame: where the data window does not reach is black.
+      keepColour(inDisplayWindow(readExr(file, maxPixels)), out);
+      return true;
+    case Format::Pfm:
+      keepColour(readPfm(file, maxPixels), out);
+      return true;
+    case Format::Other:
+      break;
+  }
+  return false;
+}
+
+// Reads with the OpenImageIO library.
+bool readOtherFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
+                     ImagePixels &out, std::string &error) {
+  HorizelReadImageFunc *reader = oiioReader(error);
+  if (!reader) return false;
+  int w = 0, h = 0;
+  float *rgb = nullptr;
+  int encoded = 0;
+  char why[512] = {0};
+  if (const int status = reader(file.c_str(), fileBytes, maxPixels, maxPictureBytes(maxPixels), &w,
+                                &h, &rgb, &encoded, why, sizeof why);
+      status != 0) {
+    error = std::string(why) + (status == 2 ? kRaiseLimit : "");
+    return false;
+  }
+  std::unique_ptr<float, decltype(&std::free)> owned(rgb, &std::free);
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(rgb, rgb + size_t(w) * size_t(h) * 3);
+  if (encoded)
+    for (float &v : out.rgb) v = float(srgbDecode(v));
+  return true;
 }
 
 }  // namespace
@@ -86,57 +143,19 @@ bool readByHost(const std::string &file) {
 }
 
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
-                   ImagePixels &out, std::string &error) {
-  // Beyond what the file's bytes could hold at the loosest compression, for the formats
-  // whose headers the host does not look into itself.
-  const uint64_t heldPixels =
-      std::min(maxPixels,
-               fileBytes > UINT64_MAX / kMaxCompression ? maxPixels : fileBytes * kMaxCompression);
-  auto checkPng = [&](uint32_t width, uint32_t height, int channels) {
-    const uint64_t pixels = uint64_t(width) * height;
-    if (pixels > maxPixels)
-      throw std::runtime_error("is " + sizeText(width, height) +
-                               " pixels, more than the limit of " + std::to_string(maxPixels) +
-                               " pixels (raise it with HORIZEL_MAX_IMAGE_PIXELS)");
-    if (pixels * uint64_t(channels) / kMaxPngCompression > fileBytes)
-      throw std::runtime_error("claims " + sizeText(width, height) + " pixels, more than its " +
-                               std::to_string(fileBytes) +
-                               " bytes can hold (a truncated or damaged file)");
-  };
+                   ImagePixels &out, std::string &error, ImageValues values) {
   try {
-    switch (formatOf(file)) {
-      case Format::Png:
-        keepColour(readPng(file, checkPng, true), out);
-        return true;
-      case Format::Exr:
-        keepColour(readExr(file, heldPixels), out);
-        return true;
-      case Format::Pfm:
-        keepColour(readPfm(file, heldPixels), out);
-        return true;
-      case Format::Other:
-        break;
-    }
+    if (!readOwnFormat(file, fileBytes, maxPixels, out) &&
+        !readOtherFormat(file, fileBytes, maxPixels, out, error))
+      return false;
+  } catch (const PictureLimitError &e) {
+    error = e.what() + std::string(kRaiseLimit);
+    return false;
   } catch (const std::exception &e) {
     error = e.what();
     return false;
   }
-  HorizelReadImageFunc *reader = oiioReader(error);
-  if (!reader) return false;
-  int w = 0, h = 0;
-  float *rgb = nullptr;
-  int encoded = 0;
-  char why[512] = {0};
-  if (reader(file.c_str(), heldPixels, &w, &h, &rgb, &encoded, why, sizeof why) != 0) {
-    error = why;
-    return false;
-  }
-  std::unique_ptr<float, decltype(&std::free)> owned(rgb, &std::free);
-  out.width = w;
-  out.height = h;
-  out.rgb.assign(rgb, rgb + size_t(w) * size_t(h) * 3);
-  if (encoded)
-    for (float &v : out.rgb) v = float(srgbDecode(v));
+  if (values == ImageValues::MadeFinite) out.madeFinite = makeFinite(out.rgb);
   return true;
 }
 

@@ -12,17 +12,29 @@ namespace horizel::host {
 
 struct ImagePixels {
   int width = 0, height = 0;
-  std::vector<float> rgb;  // linear, row by row from the top left
+  std::vector<float> rgb;   // linear, row by row from the top left
+  uint64_t madeFinite = 0;  // values that were NaN, infinite or too large (see makeFinite)
 };
 
 // True when the host's own readers take `file`: PNG, OpenEXR and PFM, known by their first
 // bytes. Other files go to OpenImageIO.
 bool readByHost(const std::string &file);
 
-// Reads `file` of `fileBytes` bytes. A header claiming more than `maxPixels` pixels, or far
-// more than the file's bytes can hold (a truncated or forged file), is refused before any
-// pixel memory is taken. False, with the reason in `error`, when it cannot be read.
+// What readImageFile does with values that are not finite or beyond a scene's colours.
+enum class ImageValues {
+  MadeFinite,  // made finite (see makeFinite), counted in ImagePixels::madeFinite
+  AsStored,    // left for the caller to judge
+};
+
+// Reads `file` of `fileBytes` bytes: the whole frame of an EXR (its display window), with
+// values made finite (see makeFinite) unless `values` asks for them as stored. A header
+// claiming more than `maxPixels` pixels, more than maxPictureBytes(maxPixels) bytes of pixel
+// data (every channel counted), or far more than the file's bytes can hold (a truncated or
+// forged file), is refused before any pixel memory is taken; so is a file that has no colour
+// channels, or that its decoder finds damaged. False, with the reason in `error`, when it
+// cannot be read.
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
-                   ImagePixels &out, std::string &error);
+                   ImagePixels &out, std::string &error,
+                   ImageValues values = ImageValues::MadeFinite);
 
 }  // namespace horizel::host

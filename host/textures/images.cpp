@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "host/core/host_state.h"
+#include "host/core/load_warnings.h"
 #include "host/files/input_files.h"
+#include "host/output/picture_values.h"
 #include "host/states/state_values.h"
 #include "host/textures/image_file.h"
 #include "host/textures/stderr_capture.h"
@@ -185,7 +187,8 @@ std::string readerError(std::string error, const std::string &printed) {
 
 }  // namespace
 
-Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error) {
+Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error,
+                        const std::string &key) {
   // The same file under another name is a separate image, so both names can be found.
   if (Image *found = findByFile(file); found && (name.empty() || found->name() == name))
     return found;
@@ -207,6 +210,9 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
   } catch (const std::bad_alloc &) {
     return fail("not enough memory to read image \"" + file + "\"");
   }
+  if (pixels.madeFinite)
+    if (HostState *host = HostState::current())
+      host->part<LoadWarnings>().add(key, madeFiniteWarning(file, pixels.madeFinite));
   const int w = pixels.width, h = pixels.height;
   std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;

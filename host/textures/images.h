@@ -62,8 +62,10 @@ class ImageStore : public HostPart {
  public:
   // Loads an image file, or returns the image already loaded from the same file (under the
   // same name, when one is given). The name is the file's stem unless given. Null on
-  // failure, with the reason in `error`.
-  Image *load(const std::string &file, const std::string &name = "", std::string *error = nullptr);
+  // failure, with the reason in `error`. Values of the file that had to be made finite are
+  // reported to the host's LoadWarnings, under `key` (the scene file's key naming the file).
+  Image *load(const std::string &file, const std::string &name = "", std::string *error = nullptr,
+              const std::string &key = "");
   // Adds an image made in memory (linear RGB, rows from the top).
   Image *add(const std::string &name, int width, int height, std::vector<float> rgb);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/output/piece_assembly.h"
 #include "host/render/frame_pieces.h"
@@ -96,9 +97,14 @@ TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
     layouts.push_back({{0, 0, 5, 37}, {5, 0, 67, 1}, {5, 1, 40, 37}, {40, 1, 67, 37}});
     for (const auto &layout : layouts) {
       host::PieceAssembly assembly;
-      for (size_t i = 0; i < layout.size(); ++i)
-        assembly.add(renderPiece(c.scene, layout[i], kThreads), "piece " + std::to_string(i));
-      const Picture merged = assembly.finish();
+      std::vector<Picture> pieces;
+      for (size_t i = 0; i < layout.size(); ++i) {
+        pieces.push_back(renderPiece(c.scene, layout[i], kThreads));
+        assembly.add(pieces.back().layout(), "piece " + std::to_string(i));
+      }
+      Picture merged = assembly.frame();
+      for (size_t i = 0; i < pieces.size(); ++i)
+        assembly.place(pieces[i], "piece " + std::to_string(i), merged);
       const long at = firstDifference(merged, whole);
       EXPECT_EQ(at, -1) << c.name << " in " << layout.size() << " pieces: first difference at ("
                         << at % kWidth << ", " << at / kWidth << ")";

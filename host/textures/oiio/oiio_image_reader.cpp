@@ -8,40 +8,75 @@
 #include <vector>
 
 #include "host/core/c_guard.h"
+#include "host/scene/picture.h"
 
 namespace {
 
-int fail(char *error, int errorSize, const std::string &why) {
+using horizel::host::moreBytesThan;
+using horizel::host::morePixelsThan;
+
+constexpr int kFailed = 1, kOverLimit = 2;
+
+// A header claiming more pixels than this for each byte of its file belongs to a truncated or
+// forged file: lossy codecs pack a flat colour tight, but not that tight.
+constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 20;
+
+int fail(char *error, int errorSize, const std::string &why, int status = kFailed) {
   std::snprintf(error, size_t(errorSize), "%s", why.c_str());
-  return 1;
+  return status;
+}
+
+std::string sizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
 }
 
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int horizel_read_image(
-    const char *file, uint64_t maxPixels, int *width, int *height, float **rgb, int *encoded,
-    char *error, int errorSize) {
+    const char *file, uint64_t fileBytes, uint64_t maxPixels, uint64_t maxBytes, int *width,
+    int *height, float **rgb, int *encoded, char *error, int errorSize) {
   const int status = horizel::host::guarded(-1, [&] {
     auto in = OIIO::ImageInput::open(file);
     if (!in) return fail(error, errorSize, OIIO::geterror());
     const OIIO::ImageSpec &spec = in->spec();
     const int w = spec.width, h = spec.height, nc = spec.nchannels;
     if (w <= 0 || h <= 0 || nc <= 0) return fail(error, errorSize, "the image is empty");
-    if (uint64_t(w) * uint64_t(h) > maxPixels)
+    if (spec.depth > 1)
       return fail(error, errorSize,
-                  "the image claims " + std::to_string(w) + "x" + std::to_string(h) +
-                      " pixels, more than the limit of " + std::to_string(maxPixels));
-    std::vector<float> raw(size_t(w) * size_t(h) * size_t(nc));
-    if (!in->read_image(0, 0, 0, nc, OIIO::TypeDesc::FLOAT, raw.data()))
+                  "the image is a volume of " + std::to_string(spec.depth) + " slices");
+    if (morePixelsThan(uint64_t(w), uint64_t(h), maxPixels))
+      return fail(error, errorSize,
+                  "the image claims " + sizeText(w, h) + " pixels, more than the limit of " +
+                      std::to_string(maxPixels) + " pixels",
+                  kOverLimit);
+    const uint64_t bytesPerPixel = spec.pixel_bytes(true);
+    if (moreBytesThan(uint64_t(w), uint64_t(h), bytesPerPixel, maxBytes))
+      return fail(error, errorSize,
+                  "the image holds " + sizeText(w, h) + " pixels of " + std::to_string(nc) +
+                      " channels (" + std::to_string(uint64_t(w) * uint64_t(h) * bytesPerPixel) +
+                      " bytes), more than the limit of " + std::to_string(maxBytes) + " bytes",
+                  kOverLimit);
+    if (fileBytes <= UINT64_MAX / kMaxPixelsPerFileByte &&
+        morePixelsThan(uint64_t(w), uint64_t(h), fileBytes * kMaxPixelsPerFileByte))
+      return fail(error, errorSize,
+                  "the image claims " + sizeText(w, h) + " pixels, more than its " +
+                      std::to_string(fileBytes) + " bytes can hold (a truncated or damaged file)");
+    // Colour from the first three channels, or grey from the first; only those are read.
+    const int used = nc >= 3 ? 3 : 1;
+    if (used == 1 && spec.alpha_channel == 0)
+      return fail(
+          error, errorSize,
+          "the image has no colour channels: its channel is " + std::string(spec.channel_name(0)));
+    std::vector<float> raw(size_t(w) * size_t(h) * size_t(used));
+    if (!in->read_image(0, 0, 0, used, OIIO::TypeDesc::FLOAT, raw.data()))
       return fail(error, errorSize, in->geterror());
+    // Decoders that go on over a damaged file (libjpeg fills what is cut off) say so here.
+    if (in->has_error()) return fail(error, errorSize, in->geterror());
     std::string space = spec.get_string_attribute("oiio:ColorSpace");
     auto *out = static_cast<float *>(std::malloc(size_t(w) * size_t(h) * 3 * sizeof(float)));
     if (!out) return fail(error, errorSize, "out of memory");
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
-      for (int c = 0; c < 3; ++c) {
-        float v = raw[i * size_t(nc) + size_t(nc >= 3 ? c : 0)];
-        out[i * 3 + size_t(c)] = v;
-      }
+      for (int c = 0; c < 3; ++c) out[i * 3 + size_t(c)] = raw[i * size_t(used) + size_t(c % used)];
     *width = w;
     *height = h;
     *rgb = out;

@@ -1,10 +1,12 @@
 // Putting pieces of a frame together: the frame comes back exactly, and pieces that do not
-// make one frame are refused with the files at fault named.
+// make one frame are refused with the files at fault named, from their layouts alone.
 #include "host/output/piece_assembly.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace horizel::host {
 namespace {
@@ -36,15 +38,22 @@ Picture cut(const Picture &whole, PixelRect r) {
   return piece;
 }
 
+// The pieces' layouts added, then the frame made and their pixels placed into it.
+Picture assemble(const std::vector<std::pair<Picture, std::string>> &pieces) {
+  PieceAssembly assembly;
+  for (const auto &[piece, name] : pieces) assembly.add(piece.layout(), name);
+  Picture frame = assembly.frame();
+  for (const auto &[piece, name] : pieces) assembly.place(piece, name, frame);
+  return frame;
+}
+
 TEST(PieceAssembly, PiecesInAnyOrderMakeTheFrameExactly) {
   for (bool alpha : {false, true}) {
     Picture whole = wholeFrame(alpha);
-    PieceAssembly assembly;
-    assembly.add(cut(whole, {4, 2, 7, 5}), "d.exr");
-    assembly.add(cut(whole, {0, 0, 7, 2}), "a.exr");
-    assembly.add(cut(whole, {0, 2, 4, 3}), "b.exr");
-    assembly.add(cut(whole, {0, 3, 4, 5}), "c.exr");
-    Picture frame = assembly.finish();
+    Picture frame = assemble({{cut(whole, {4, 2, 7, 5}), "d.exr"},
+                              {cut(whole, {0, 0, 7, 2}), "a.exr"},
+                              {cut(whole, {0, 2, 4, 3}), "b.exr"},
+                              {cut(whole, {0, 3, 4, 5}), "c.exr"}});
     EXPECT_TRUE(frame.isWholeFrame());
     EXPECT_EQ(frame.frame, 3);
     EXPECT_EQ(frame.pixels, whole.pixels);
@@ -75,9 +84,9 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   };
   for (const Case &c : cases) {
     PieceAssembly assembly;
-    assembly.add(cut(whole, {0, 0, 7, 2}), "a.exr");
+    assembly.add(cut(whole, {0, 0, 7, 2}).layout(), "a.exr");
     try {
-      assembly.add(c.second, "b.exr");
+      assembly.add(c.second.layout(), "b.exr");
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const PieceError &e) {
       EXPECT_EQ(e.what(), c.message) << c.what;
@@ -89,10 +98,18 @@ TEST(PieceAssembly, PiecesWithoutFrameNumbersGoWithAnyFrame) {
   Picture whole = wholeFrame();
   Picture unnumbered = cut(whole, {0, 0, 7, 2});
   unnumbered.frame.reset();
+  EXPECT_EQ(assemble({{unnumbered, "a.exr"}, {cut(whole, {0, 2, 7, 5}), "b.exr"}}).frame, 3);
+}
+
+// A piece placed with another layout than it was added with (its file was replaced between
+// reading its header and its pixels) is refused.
+TEST(PieceAssembly, PieceThatChangedIsRefused) {
+  Picture whole = wholeFrame();
   PieceAssembly assembly;
-  assembly.add(unnumbered, "a.exr");
-  assembly.add(cut(whole, {0, 2, 7, 5}), "b.exr");
-  EXPECT_EQ(assembly.finish().frame, 3);
+  assembly.add(cut(whole, {0, 0, 7, 2}).layout(), "a.exr");
+  assembly.add(cut(whole, {0, 2, 7, 5}).layout(), "b.exr");
+  Picture frame = assembly.frame();
+  EXPECT_THROW(assembly.place(cut(whole, {0, 2, 7, 4}), "b.exr", frame), PieceError);
 }
 
 TEST(PieceAssembly, UncoveredPixelsAreNamed) {
@@ -111,9 +128,9 @@ TEST(PieceAssembly, UncoveredPixelsAreNamed) {
   for (const Case &c : cases) {
     PieceAssembly assembly;
     for (size_t i = 0; i < c.pieces.size(); ++i)
-      assembly.add(cut(whole, c.pieces[i]), "p" + std::to_string(i) + ".exr");
+      assembly.add(cut(whole, c.pieces[i]).layout(), "p" + std::to_string(i) + ".exr");
     try {
-      assembly.finish();
+      assembly.frame();
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const PieceError &e) {
       EXPECT_NE(std::string(e.what()).find("no piece covers the pixels " + c.gap + " of the 7x5"),

@@ -200,9 +200,11 @@ TEST_F(ImageTest, TheReaderLibraryGivesAReasonWhenMemoryRunsOut) {
   float *rgb = nullptr;
   char why[256] = {0};
   int status = 0;
+  const uint64_t bytes = fs::file_size(file);
   {
     test::AllocationFailure noMemory;
-    status = read(file.c_str(), 1 << 20, &w, &h, &rgb, &encoded, why, sizeof why);
+    status = read(file.c_str(), bytes, 1 << 20, uint64_t(16) << 20, &w, &h, &rgb, &encoded, why,
+                  sizeof why);
   }
   EXPECT_NE(status, 0);
   EXPECT_STRNE(why, "");

@@ -1,0 +1,215 @@
+// Odd and hostile images given to the program: textures and background plates with values
+// that are not finite, channel sets other than R, G, B, data windows smaller than the frame,
+// a cut JPEG, and pieces for `merge` that hold NaN or claim a huge frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "render_support.h"
+#include "test_images.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+class ImageInputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("horizel_image_inputs_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+
+  // Renders `scene` (8×6, one sample) to `out` (an EXR); the exit status, with the output.
+  int render(json scene, const std::string &out, std::string &output) {
+    scene["render"] = {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}};
+    std::ofstream(at("scene.json")) << scene.dump();
+    return runProgram("render " + at("scene.json") + " -q -o " + at(out), output);
+  }
+  // A plane textured with the image named `image` in `images`, the plate behind it.
+  static json texturedScene(const json &images, const std::string &image) {
+    return {{"camera", {{"position", {0, 2, -6}}, {"target", {0, 0, 0}}}},
+            {"images", images},
+            {"lights", {{{"type", "distant"}, {"rotation", {0, 60, 0}}}}},
+            {"volumetrics",
+             {{{"server", "Vethra_Horizel"},
+               {"settings",
+                {{"color",
+                  {{"value", {1, 1, 1}},
+                   {"texture",
+                    {{{"type", "image"}, {"image", image}, {"size", 4}, {"axis", "y"}}}}}}}}}}}};
+  }
+  static json plateScene(const std::string &plate) { return {{"backdrop", {{"image", plate}}}}; }
+  fs::path dir_;
+};
+
+// Values that are not finite in any channel, as many as the picture holds.
+size_t nonFinite(const host::Picture &p) {
+  size_t n = 0;
+  for (float v : p.pixels) n += !std::isfinite(v);
+  for (float v : p.alpha) n += !std::isfinite(v);
+  return n;
+}
+
+size_t occurrences(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Textures and plates with NaN, infinite and huge values render a finite picture, exit 0,
+// with one warning for each file that names it and how many values were changed.
+TEST_F(ImageInputs, NonFiniteImageValuesAreMadeFiniteWithOneWarningAFile) {
+  const std::vector<float> bad = {kNaN, kInf, -1e38f, 0.5f};  // four pixels: three bad
+  writeTestExr(at("bad.exr"), 2, 2, {{"R", bad}, {"G", bad}, {"B", bad}});
+  std::vector<float> rgb;
+  for (float v : bad) rgb.insert(rgb.end(), {v, 0.25f, v});
+  writeTestPfm(at("bad.pfm"), 2, 2, rgb);
+  // The EXR twice (under two names) and as the plate: still one warning for it.
+  json scene = texturedScene({{{"name", "A"}, {"file", at("bad.exr")}},
+                              {{"name", "B"}, {"file", at("bad.exr")}},
+                              {{"name", "C"}, {"file", at("bad.pfm")}}},
+                             "A");
+  scene["volumetrics"][0]["settings"]["color"]["texture"].push_back(
+      {{"type", "image"}, {"image", "C"}, {"size", 3}, {"blend", "additive"}});
+  scene["backdrop"] = {{"image", at("bad.exr")}};
+  std::string output;
+  ASSERT_EQ(render(scene, "out.exr", output), 0) << output;
+  EXPECT_EQ(nonFinite(host::readPicture(at("out.exr"))), 0u);
+  EXPECT_EQ(occurrences(output, "warning: "), 2u) << output;
+  EXPECT_EQ(occurrences(output, at("bad.exr") + ": 9 image values"), 1u) << output;
+  EXPECT_EQ(occurrences(output, at("bad.pfm") + ": 6 image values"), 1u) << output;
+}
+
+// A plate of only Y (greyscale) or lower-case r, g, b shows its values; one with no colour
+// channel at all is refused, naming its channels; the same goes for pieces to merge.
+TEST_F(ImageInputs, GreyAndLowerCaseChannelsAreReadAndNoColourIsRefused) {
+  writeTestExr(at("grey.exr"), 8, 6, {{"Y", {0.5f}, true}});
+  writeTestExr(at("lower.exr"), 8, 6, {{"r", {0.75f}}, {"g", {0.5f}}, {"b", {0.25f}}});
+  writeTestExr(at("alpha.exr"), 8, 6, {{"A", {1.0f}}});
+  struct Case {
+    const char *file;
+    float r, g, b;
+  };
+  for (const Case &c :
+       {Case{"grey.exr", 0.5f, 0.5f, 0.5f}, Case{"lower.exr", 0.75f, 0.5f, 0.25f}}) {
+    std::string output;
+    ASSERT_EQ(render(plateScene(at(c.file)), "plate.exr", output), 0) << c.file << output;
+    const host::Vec3 seen = host::readPicture(at("plate.exr")).at(4, 3);
+    EXPECT_FLOAT_EQ(float(seen.x), c.r) << c.file;
+    EXPECT_FLOAT_EQ(float(seen.y), c.g) << c.file;
+    EXPECT_FLOAT_EQ(float(seen.z), c.b) << c.file;
+    ASSERT_EQ(runProgram("merge " + at(c.file) + " -q -o " + at("merged.exr"), output), 0)
+        << c.file << output;
+    EXPECT_FLOAT_EQ(host::readPicture(at("merged.exr")).at(4, 3).y, c.g) << c.file;
+  }
+  std::string output;
+  EXPECT_EQ(render(plateScene(at("alpha.exr")), "plate.exr", output), 2) << output;
+  EXPECT_NE(output.find(at("alpha.exr") + ": the EXR has no colour channels (R, G, B or Y): its "
+                                          "channels are A"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(runProgram("merge " + at("alpha.exr") + " -o " + at("merged2.exr"), output), 1);
+  EXPECT_NE(output.find(at("alpha.exr") + ": the EXR has no colour channels"), std::string::npos)
+      << output;
+}
+
+// A plate whose data window covers part of its display window shows its pixels where they
+// lie in the frame, and nothing (black) around them; it is not stretched over the frame.
+TEST_F(ImageInputs, PlateKeepsItsDataWindowInPlace) {
+  writeTestExr(at("window.exr"), {2, 1, 5, 3}, {0, 0, 7, 5},
+               {{"R", {1.0f}}, {"G", {0.5f}}, {"B", {0.25f}}});
+  std::string output;
+  ASSERT_EQ(render(plateScene(at("window.exr")), "plate.exr", output), 0) << output;
+  const host::Picture seen = host::readPicture(at("plate.exr"));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const bool inside = x >= 2 && x <= 5 && y >= 1 && y <= 3;
+      EXPECT_EQ(seen.at(x, y).x, inside ? 1.0 : 0.0) << x << ", " << y;
+    }
+}
+
+// A texture image cut in half is refused like any damaged file, naming it.
+TEST_F(ImageInputs, CutJpegTextureIsRefused) {
+  const std::string whole = at("whole.jpg");
+  {
+    auto out = OIIO::ImageOutput::create(whole);
+    OIIO::ImageSpec spec(64, 64, 3, OIIO::TypeDesc::UINT8);
+    std::vector<unsigned char> values(size_t(64) * 64 * 3);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = (unsigned char)((i * 7919u) >> 3);
+    ASSERT_TRUE(out->open(whole, spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, values.data()));
+    out->close();
+  }
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(at("cut.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::string output;
+  ASSERT_EQ(render(texturedScene({{{"name", "T"}, {"file", whole}}}, "T"), "whole.exr", output), 0)
+      << output;
+  EXPECT_EQ(
+      render(texturedScene({{{"name", "T"}, {"file", at("cut.jpg")}}}, "T"), "cut.exr", output), 2);
+  EXPECT_NE(output.find("cannot read image \"" + at("cut.jpg") + "\""), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("Premature end of JPEG file"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(at("cut.exr")));
+}
+
+// A piece holding NaN or infinite values is refused by name (exit 2) instead of being
+// passed into the frame.
+TEST_F(ImageInputs, MergeRefusesPiecesWithValuesThatAreNotFinite) {
+  const ExrBox frame{0, 0, 3, 1};
+  writeTestExr(at("top.exr"), {0, 0, 3, 0}, frame, {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}});
+  writeTestExr(at("bottom.exr"), {0, 1, 3, 1}, frame,
+               {{"R", {0.5f, kNaN, 0.5f, 0.5f}}, {"G", {kInf}}, {"B", {0.5f}}});
+  std::string output;
+  EXPECT_EQ(
+      runProgram("merge " + at("top.exr") + " " + at("bottom.exr") + " -o " + at("m.exr"), output),
+      2);
+  EXPECT_NE(output.find(at("bottom.exr") + " holds 5 values that are not finite numbers"),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(at("m.exr")));
+}
+
+// A piece of a few hundred bytes claiming a 16384 × 16384 frame it does not cover is refused
+// for the gap before the frame's memory is taken: within a 1 GiB address space.
+TEST_F(ImageInputs, MergeFindsTheGapBeforeTakingTheFramesMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#endif
+#endif
+  writeTestExr(at("corner.exr"), {0, 0, 3, 3}, {0, 0, 16383, 16383},
+               {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}, {"A", {1.0f}}});
+  ASSERT_LT(fs::file_size(at("corner.exr")), 1000u);
+  const std::string command = "ulimit -v 1048576; exec " HORIZEL_PROGRAM_PATH " merge " +
+                              at("corner.exr") + " -o " + at("m.exr") + " 2>&1";
+  FILE *pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+  EXPECT_NE(output.find("no piece covers the pixels 4 16384 0 16384 of the 16384x16384 frame"),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace horizel::test

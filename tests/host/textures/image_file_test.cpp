@@ -1,0 +1,241 @@
+// Texture image files read into linear RGB: odd channel sets, windows, values that are not
+// finite, sizes given in bytes, and damaged files.
+#include "host/textures/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenImageIO/imageio.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "test_images.h"
+
+namespace horizel::host {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ExrBox;
+using test::ExrChannel;
+
+class ImageFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("horizel_image_file_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string at(const std::string &name) const { return (dir_ / name).string(); }
+
+  // Reads `file` within `maxPixels`; false with the reason in `error`.
+  bool read(const std::string &file, ImagePixels &pixels, std::string &error,
+            uint64_t maxPixels = uint64_t(1) << 28) {
+    return readImageFile(file, fs::file_size(file), maxPixels, pixels, error);
+  }
+  fs::path dir_;
+};
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// NaN reads as 0; infinities and values beyond the largest image value are clamped to it,
+// keeping their sign; other values, negative ones too, are kept as they are. The count of
+// values changed is given with the pixels.
+TEST_F(ImageFile, ValuesAreMadeFiniteWhenRead) {
+  const std::vector<float> written = {kNaN, kInf, -kInf, 1e38f, -1e38f, 0.5f, -0.25f, 2e6f};
+  const std::vector<float> expected = {0, 1e6f, -1e6f, 1e6f, -1e6f, 0.5f, -0.25f, 1e6f};
+  // Eight values per channel: 8 pixels of an EXR, and an 8-pixel PFM of the same values.
+  std::vector<float> pfm;
+  for (float v : written) pfm.insert(pfm.end(), {v, v, v});
+  test::writeTestPfm(at("values.pfm"), 8, 1, pfm);
+  test::writeTestExr(at("float.exr"), 8, 1, {{"R", written}, {"G", written}, {"B", written}});
+  // Halves cannot hold ±1e38 or 2e6: they are written as infinities, read as the limit too.
+  test::writeTestExr(at("half.exr"), 8, 1,
+                     {{"R", written, true}, {"G", written, true}, {"B", written, true}});
+  for (const char *name : {"values.pfm", "float.exr", "half.exr"}) {
+    ImagePixels pixels;
+    std::string error;
+    ASSERT_TRUE(read(at(name), pixels, error)) << name << ": " << error;
+    ASSERT_EQ(pixels.rgb.size(), 24u) << name;
+    for (size_t i = 0; i < 8; ++i)
+      for (size_t c = 0; c < 3; ++c)
+        EXPECT_FLOAT_EQ(pixels.rgb[i * 3 + c], expected[i]) << name << " value " << i;
+    EXPECT_EQ(pixels.madeFinite, 3u * 6) << name;
+  }
+}
+
+// Colour comes from R, G and B; without them from lower-case r, g and b; without either,
+// Y (or y) is grey, and luminance with chroma (Y, RY, BY) is converted back to colour.
+// Files with none of these are refused, naming the channels they have.
+TEST_F(ImageFile, ExrChannelSetsGiveColourOrAreRefusedByName) {
+  struct Case {
+    const char *what;
+    std::vector<ExrChannel> channels;
+    float r, g, b;
+    const char *refusal;  // when refused: what the reason says
+  };
+  const Case cases[] = {
+      {"RGB", {{"R", {0.1f}}, {"G", {0.2f}}, {"B", {0.3f}}}, 0.1f, 0.2f, 0.3f, nullptr},
+      {"R alone", {{"R", {0.4f}}}, 0.4f, 0, 0, nullptr},
+      {"Y", {{"Y", {0.25f}}}, 0.25f, 0.25f, 0.25f, nullptr},
+      {"Y and A", {{"Y", {0.5f}, true}, {"A", {0.5f}, true}}, 0.5f, 0.5f, 0.5f, nullptr},
+      {"y", {{"y", {0.75f}}}, 0.75f, 0.75f, 0.75f, nullptr},
+      {"r g b", {{"r", {0.1f}}, {"g", {0.2f}}, {"b", {0.3f}}}, 0.1f, 0.2f, 0.3f, nullptr},
+      {"R and r", {{"R", {0.6f}}, {"r", {0.1f}}}, 0.6f, 0, 0, nullptr},
+      {"A", {{"A", {1.0f}}}, 0, 0, 0, "has no colour channels (R, G, B or Y): its channels are A"},
+      {"layers",
+       {{"diffuse.R", {1.0f}}, {"diffuse.G", {1.0f}}, {"Z", {1.0f}}},
+       0,
+       0,
+       0,
+       "its channels are Z, diffuse.G, diffuse.R"},
+  };
+  for (const Case &c : cases) {
+    test::writeTestExr(at("channels.exr"), 3, 2, c.channels);
+    ImagePixels pixels;
+    std::string error;
+    const bool ok = read(at("channels.exr"), pixels, error);
+    if (c.refusal) {
+      EXPECT_FALSE(ok) << c.what;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.what << ": " << error;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.what << ": " << error;
+    ASSERT_EQ(pixels.rgb.size(), 18u) << c.what;
+    EXPECT_FLOAT_EQ(pixels.rgb[15], c.r) << c.what;
+    EXPECT_FLOAT_EQ(pixels.rgb[16], c.g) << c.what;
+    EXPECT_FLOAT_EQ(pixels.rgb[17], c.b) << c.what;
+  }
+  // Luminance and chroma, stored in halves and subsampled: back to the colour, closely.
+  test::writeLuminanceChromaExr(at("yc.exr"), 4, 4, 0.6f, 0.3f, 0.1f);
+  ImagePixels pixels;
+  std::string error;
+  ASSERT_TRUE(read(at("yc.exr"), pixels, error)) << error;
+  EXPECT_NEAR(pixels.rgb[0], 0.6f, 0.01);
+  EXPECT_NEAR(pixels.rgb[1], 0.3f, 0.01);
+  EXPECT_NEAR(pixels.rgb[2], 0.1f, 0.01);
+}
+
+// The image is its display window: where the data window does not reach is black, and data
+// outside the display window is left out.
+TEST_F(ImageFile, ExrIsItsDisplayWindow) {
+  struct Case {
+    const char *what;
+    ExrBox data;
+    // Pixels of the 4×3 display window (0, 0)-(3, 2) that hold data: x0, y0, x1, y1 included.
+    int x0, y0, x1, y1;
+  };
+  const Case cases[] = {
+      {"inside", {1, 1, 2, 1}, 1, 1, 2, 1},
+      {"over the left and top edges", {-2, -1, 0, 0}, 0, 0, 0, 0},
+      {"beyond every edge", {-1, -1, 4, 3}, 0, 0, 3, 2},
+      {"outside", {5, 0, 6, 1}, 1, 1, 0, 0},
+  };
+  const ExrBox display{0, 0, 3, 2};
+  for (const Case &c : cases) {
+    test::writeTestExr(at("window.exr"), c.data, display,
+                       {{"R", {1.0f}}, {"G", {0.5f}}, {"B", {0.25f}}});
+    ImagePixels pixels;
+    std::string error;
+    ASSERT_TRUE(read(at("window.exr"), pixels, error)) << c.what << ": " << error;
+    ASSERT_EQ(pixels.width, 4) << c.what;
+    ASSERT_EQ(pixels.height, 3) << c.what;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const bool inside = x >= c.x0 && x <= c.x1 && y >= c.y0 && y <= c.y1;
+        EXPECT_EQ(pixels.rgb[(size_t(y) * 4 + size_t(x)) * 3 + 1], inside ? 0.5f : 0.0f)
+            << c.what << " at " << x << ", " << y;
+      }
+  }
+}
+
+// The limit is on bytes of pixel data, every channel counted (as many bytes as the pixel
+// limit's worth of pixels of four 32-bit channels), not on pixels alone: a file of many
+// channels is refused before its pixels are read, whoever reads it.
+TEST_F(ImageFile, ManyChannelsCountAgainstTheLimitInBytes) {
+  const uint64_t maxPixels = 64;  // 8 × 8: 1024 bytes
+  auto channels = [](int n) {
+    std::vector<ExrChannel> list;
+    const char *names[] = {"R", "G", "B", "A", "Z", "u", "v", "w", "x"};
+    for (int i = 0; i < n; ++i) list.push_back({names[i], {0.5f}});
+    return list;
+  };
+  test::writeTestExr(at("four.exr"), 8, 8, channels(4));
+  test::writeTestExr(at("five.exr"), 8, 8, channels(5));
+  auto writeTiff = [&](const std::string &name, int n) {
+    auto out = OIIO::ImageOutput::create(at(name));
+    OIIO::ImageSpec spec(8, 8, n, OIIO::TypeDesc::FLOAT);
+    std::vector<float> values(size_t(64) * size_t(n), 0.5f);
+    ASSERT_TRUE(out->open(at(name), spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
+    out->close();
+  };
+  writeTiff("four.tif", 4);
+  writeTiff("five.tif", 5);
+  for (const char *name : {"four.exr", "four.tif"}) {
+    ImagePixels pixels;
+    std::string error;
+    EXPECT_TRUE(read(at(name), pixels, error, maxPixels)) << name << ": " << error;
+  }
+  for (const char *name : {"five.exr", "five.tif"}) {
+    ImagePixels pixels;
+    std::string error;
+    EXPECT_FALSE(read(at(name), pixels, error, maxPixels)) << name;
+    EXPECT_NE(error.find("8x8 pixels of 5 channels (1280 bytes), more than the limit of 1024 "
+                         "bytes"),
+              std::string::npos)
+        << name << ": " << error;
+  }
+}
+
+// A limit quoted in a refusal is the pixel limit; a header claiming more than its file
+// holds is called a truncated file, whatever the limit.
+TEST_F(ImageFile, RefusalsQuoteThePixelLimitOrTheFileSize) {
+  struct Case {
+    const char *header;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"PF\n20000 20000\n-1\n", "more than the limit of 268435456 pixels"},
+      {"PF\n8000 8000\n-1\n", "claims 8000x8000 pixels, more than its 28 bytes can hold"},
+  };
+  for (const Case &c : cases) {
+    std::ofstream(at("big.pfm"), std::ios::binary) << c.header << std::string(12, '\0');
+    ImagePixels pixels;
+    std::string error;
+    EXPECT_FALSE(read(at("big.pfm"), pixels, error)) << c.header;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// A JPEG cut short is refused, as a cut file of any other format is, with the reader's
+// reason.
+TEST_F(ImageFile, TruncatedJpegIsRefused) {
+  const std::string whole = at("noise.jpg");
+  {
+    auto out = OIIO::ImageOutput::create(whole);
+    OIIO::ImageSpec spec(64, 64, 3, OIIO::TypeDesc::UINT8);
+    std::vector<unsigned char> values(size_t(64) * 64 * 3);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = (unsigned char)((i * 7919u) >> 3);
+    ASSERT_TRUE(out->open(whole, spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, values.data()));
+    out->close();
+  }
+  ImagePixels pixels;
+  std::string error;
+  ASSERT_TRUE(read(whole, pixels, error)) << error;
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::ofstream(at("half.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  EXPECT_FALSE(read(at("half.jpg"), pixels, error));
+  EXPECT_NE(error.find("Premature end of JPEG file"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace horizel::host
