@@ -52,8 +52,8 @@ TEST(PanoramaIrradiance, ConstantGivesPiTimesTheRadiance) {
 // from facing up: E = pi (1 + cos alpha) / 2. The rows' edge at the horizon is a pixel edge.
 TEST(PanoramaIrradiance, SkyDomeOnATiltedSurface) {
   for (auto [w, h] : {std::pair{8, 4}, std::pair{64, 32}, std::pair{360, 180}}) {
-    const std::vector<float> rgb = mapOf(w, h, [&](int, int y) {
-      return Vec3{y < h / 2 ? 1.0 : 0.0, 0, 0};
+    const std::vector<float> rgb = mapOf(w, h, [half = h / 2](int, int y) {
+      return Vec3{y < half ? 1.0 : 0.0, 0, 0};
     });
     for (double alpha : {0.0, 0.3, 1.0, kPi / 2, 2.0, 2.9, kPi})
       for (double heading : {0.0, 1.1}) {
