@@ -2,6 +2,7 @@
 #ifndef HORIZEL_SDK_LWSDK_H
 #define HORIZEL_SDK_LWSDK_H
 
+#include "hzenvironment.h"
 #include "lwenvelope.h"
 #include "lwimage.h"
 #include "lwinterface.h"
