@@ -11,6 +11,7 @@
 
 #include "host/environment/environment.h"
 #include "host/environment/environment_file.h"
+#include "host/trace/sky_light.h"
 
 namespace {
 
@@ -122,5 +123,32 @@ void BM_EnvironmentIrradiance(benchmark::State &state) {
   for (auto _ : state) benchmark::DoNotOptimize(env.irradiance(dirs[i++ & 4095]));
 }
 BENCHMARK(BM_EnvironmentIrradiance)->Unit(benchmark::kMillisecond);
+
+// The noise of "backdrop" radiosity on an open plane (normal +Y, nothing in the way) at a
+// budget of 64 rays, by the cosine alone (0) and by brightness and cosine combined (1):
+// each iteration estimates the light at 256 points, and the counters give the estimates'
+// variance relative to the exact value (the irradiance from every pixel, / pi), squared,
+// and their mean relative error. Compare `rel_variance` of the two.
+void BM_SkyLightNoise(benchmark::State &state) {
+  const Environment &env = panorama();
+  const SkySampling sampling = state.range(0) ? SkySampling::Brightness : SkySampling::Cosine;
+  const Vec3 up{0, 1, 0};
+  const double exact = luminance(env.irradiance(up) / kPi);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> unit(-100, 100);
+  double sum = 0, sumSquares = 0, count = 0;
+  for (auto _ : state)
+    for (int k = 0; k < 256; ++k) {
+      const Vec3 P{unit(rng), 0, unit(rng)};
+      const SkyLight light = skyLightAt(&env, {}, P, up, 64, sampling, [](Vec3) { return true; });
+      const double e = luminance(light.occluded) / exact - 1;
+      sum += e, sumSquares += e * e, count += 1;
+    }
+  const double mean = sum / count;
+  state.counters["rel_variance"] = sumSquares / count - mean * mean;
+  state.counters["rel_bias"] = mean;
+  state.SetItemsProcessed(int64_t(count));
+}
+BENCHMARK(BM_SkyLightNoise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

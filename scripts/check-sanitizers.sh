@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/install-farm-deps.sh
 ./scripts/install-check-deps.sh
+./scripts/install-example-deps.sh
 source scripts/sanitizers/asan_build.sh
 
 builds=("$@")

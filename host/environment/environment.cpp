@@ -26,6 +26,12 @@ size_t cleanPixels(std::vector<float> &rgb) {
   return bad;
 }
 
+bool allAlike(const std::vector<float> &rgb) {
+  for (size_t i = 3; i + 2 < rgb.size(); i += 3)
+    if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string environmentSettingsProblem(const EnvironmentSettings &settings) {
@@ -39,6 +45,7 @@ Environment::Environment(int width, int height, std::vector<float> rgb, double i
                          double headingDegrees)
     : intensity_(intensity),
       headingDegrees_(headingDegrees),
+      uniform_(allAlike(rgb)),
       // Whole turns removed first, so that large headings lose no precision.
       mapping_(radians(std::fmod(headingDegrees, 360.0))),
       pyramid_(width, height, std::move(rgb)),

@@ -113,6 +113,10 @@ class Environment {
   // True when every direction is black (no pixel lit, or intensity 0): nothing to sample.
   bool black() const { return distribution_.black() || !(intensity_ > 0); }
 
+  // True when every pixel has the same colour: every direction sees the same radiance,
+  // which cosine sampling alone integrates without noise.
+  bool uniform() const { return uniform_; }
+
   // The picture's pixel (x, y), without the intensity; x wraps, y is clamped.
   Vec3 pixel(int x, int y) const { return pyramid_.pixel(x, y); }
 
@@ -125,6 +129,7 @@ class Environment {
   }
 
   double intensity_ = 1, headingDegrees_ = 0;
+  bool uniform_ = false;
   PanoramaMapping mapping_;
   PanoramaPyramid pyramid_;
   PanoramaDistribution distribution_;

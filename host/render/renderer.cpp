@@ -26,6 +26,8 @@ int resolveThreadCount(int requested) {
 
 Renderer::Renderer(Host &host, std::vector<VolumetricBinding> volumetrics)
     : host_(host), volumetrics_(std::move(volumetrics)), tracer_(host.scene(), host.services()) {
+  // The volumetrics' init may look services up: they answer for this host's scene.
+  host_.makeCurrent();
   std::vector<VolumeEvaluator> evaluators;
   for (size_t i = 0; i < volumetrics_.size(); ++i) {
     const VolumetricBinding &v = volumetrics_[i];
@@ -69,7 +71,8 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   tracer_.prepareFrame(time, camera.frustum(), samples);
 
   // What camera rays see where nothing covers them: nothing when the picture carries alpha
-  // (a compositor puts it over the plate), else the plate or the backdrop colour.
+  // (a compositor puts it over the plate), else the plate, or the environment or backdrop
+  // colour that every other ray sees too.
   const bool alpha = rs.alpha;
   const Picture plate = !alpha && scene.backdropPlate.width > 0
                             ? fitPlateToFrame(scene.backdropPlate, rs.width, rs.height)
@@ -104,14 +107,13 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
           for (int x = x0; x < x1; ++x) {
             Vec3 sum;
             double coverage = 0;
-            const Vec3 backdrop = alpha             ? Vec3{}
-                                  : plate.width > 0 ? plate.at(x, y)
-                                                    : scene.backdrop;
+            const Vec3 backdrop = plate.width > 0 ? plate.at(x, y) : Vec3{};
+            const Vec3 *seen = alpha || plate.width > 0 ? &backdrop : nullptr;
             for (int k = 0; k < samples; ++k) {
               double sx, sy, c = 0;
               pixelSampleOffset(x, y, k, samples, sx, sy);
-              sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy),
-                                         backdrop, alpha ? &c : nullptr);
+              sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy), seen,
+                                         alpha ? &c : nullptr);
               coverage += c;
             }
             picture.set(x - area.x0, y - area.y0, sum / double(samples));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "lwsdk.h"
 
 namespace horizel::host {
+
+class Environment;
 
 // Position, rotation (heading, pitch, bank in degrees) and scale of an item, each keyable.
 struct ItemTransform {
@@ -124,6 +127,9 @@ struct Scene {
   Camera camera;
   Vec3 backdrop{0.2, 0.3, 0.5};
   Picture backdropPlate;  // seen by camera rays instead of the backdrop colour; empty: none
+  // The panorama around the scene, in the backdrop colour's place for every ray that misses
+  // and for "backdrop" radiosity (camera rays see the plate where there is one); null: none.
+  std::shared_ptr<const Environment> environment;
   Keyed<Vec3> ambientColor{Vec3{1, 1, 1}};
   Keyed<double> ambientIntensity{0.0};
   Fog fog;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/core/load_warnings.h"
+#include "host/environment/environment_file.h"
 #include "host/json/json_values.h"
 #include "host/json/message_text.h"
 #include "host/output/image_output.h"
@@ -131,6 +132,24 @@ struct Reader {
       if (madeFinite)
         host.part<LoadWarnings>().add(image.path(), madeFiniteWarning(file, madeFinite));
     }
+  }
+
+  // The panorama around the scene: its file, a factor on its light and a heading (degrees
+  // about +Y).
+  void environment(const JsonValue &v, Scene &s) {
+    JsonObject o = v.object({"file", "intensity", "rotation"});
+    EnvironmentSettings settings;
+    if (o.has("intensity")) settings.intensity = o["intensity"].number(0, limits::kMaxLevel);
+    if (o.has("rotation"))
+      settings.headingDegrees =
+          o["rotation"].number(-limits::kMaxCoordinate, limits::kMaxCoordinate);
+    JsonValue file = o["file"];
+    const std::string path = resolvePath(file);
+    EnvironmentFileResult loaded = loadEnvironmentFile(path, settings);
+    if (!loaded.environment) file.fail(loaded.error);
+    for (std::string &warning : loaded.warnings)
+      host.part<LoadWarnings>().add(file.path(), std::move(warning));
+    s.environment = std::make_shared<const Environment>(std::move(*loaded.environment));
   }
 
   void camera(const JsonValue &v, Camera &c) {
@@ -279,11 +298,13 @@ struct Reader {
   }
 
   void scene(const JsonValue &root, Scene &s) {
-    JsonObject r = root.object({"render", "camera", "backdrop", "ambient", "fog", "radiosity",
-                                "images", "lights", "objects", "volumetrics", "shading_object"});
+    JsonObject r =
+        root.object({"render", "camera", "backdrop", "environment", "ambient", "fog", "radiosity",
+                     "images", "lights", "objects", "volumetrics", "shading_object"});
     if (r.has("render")) render(r["render"], s.render);
     if (r.has("camera")) camera(r["camera"], s.camera);
     if (r.has("backdrop")) backdrop(r["backdrop"], s);
+    if (r.has("environment")) environment(r["environment"], s);
     if (r.has("ambient")) {
       JsonObject a = r["ambient"].object({"color", "intensity"});
       if (a.has("color")) s.ambientColor = keyedColor(a["color"]);

@@ -7,6 +7,7 @@ void registerStandardServices(ServiceRegistry &registry) {
   registerLightInfoService(registry);
   registerSceneInfoService(registry);
   registerFogInfoService(registry);
+  registerEnvironmentService(registry);
   registerObjectInfoService(registry);
   registerImageListService(registry);
   registerEnvelopeService(registry);

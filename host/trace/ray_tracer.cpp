@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/core/c_guard.h"
+#include "host/environment/environment.h"
 
 namespace horizel::host {
 
@@ -111,16 +112,17 @@ void RayTracer::prepareFrame(double time, double frustum, int samplesPerPixel) {
   }
 }
 
-Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage) {
+Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, const Vec3 *backdrop, double *coverage) {
   RayThread *rt = tCurrent;
   if (coverage) *coverage = 0;
   if (!rt) return {};
+  rt->spread_ = frustum_ * spotScale_;
   Query q;
   q.origin = origin;
   q.dir = normalized(dir);
   q.kind = RayKind::Camera;
   q.source = cameraId(0);
-  q.backdrop = &backdrop;
+  q.backdrop = backdrop;
   q.coverage = coverage;
   return trace(*rt, q, nullptr);
 }
@@ -187,8 +189,13 @@ Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
                          q.coverage ? &uncovered : nullptr);
   if (q.coverage) *q.coverage = found ? 1.0 : 1.0 - uncovered;
   if (isBlack(transmit)) return color;
-  Vec3 behind = found ? shadeObject(rt, q, hit) : q.backdrop ? *q.backdrop : scene_.backdrop;
+  Vec3 behind = found ? shadeObject(rt, q, hit) : q.backdrop ? *q.backdrop : sky(rt, q.dir);
   return color + transmit * behind;
+}
+
+Vec3 RayTracer::sky(const RayThread &rt, Vec3 dir) const {
+  const Environment *env = scene_.environment.get();
+  return env ? env->radiance(dir, rt.spread_) : scene_.backdrop;
 }
 
 Vec3 RayTracer::traceDeeper(RayThread &rt, const Query &q, double *distance) {
@@ -282,7 +289,7 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   if (id == LWITEM_CAUSTICS) return 0;
   if (id == LWITEM_RADIOSITY) {
     if (scene_.radiosity != RadiosityMode::Backdrop) return 0;
-    color = backdropRadiosity(P, normalized(dir), rt.counts_.radiosity);
+    color = skyLight(P, normalized(dir), rt.counts_.radiosity).occluded;
     return 1;
   }
   const PreparedLight *light = lights_.find(id);
@@ -336,6 +343,23 @@ double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, 
 
 double RayTracer::rayShade(const LWDVector position, const LWDVector direction, LWDVector color) {
   return traceForModule(position, direction, color, false);
+}
+
+int RayTracer::environmentLight(const LWDVector position, const LWDVector normal,
+                                LWDVector occluded, LWDVector unoccluded) {
+  occluded[0] = occluded[1] = occluded[2] = 0;
+  unoccluded[0] = unoccluded[1] = unoccluded[2] = 0;
+  return guarded(0, [&] {
+    RayThread *rt = tCurrent;
+    if (!rt) return 0;
+    const RayTracer &tracer = rt->tracer_;
+    if (!tracer.scene_.environment || tracer.scene_.radiosity != RadiosityMode::Backdrop) return 0;
+    const SkyLight sky =
+        tracer.skyLight(Vec3(position), normalized(Vec3(normal)), rt->counts_.radiosity);
+    sky.occluded.store(occluded);
+    sky.unoccluded.store(unoccluded);
+    return 1;
+  });
 }
 
 double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {

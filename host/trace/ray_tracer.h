@@ -18,6 +18,7 @@
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"
+#include "host/trace/sky_light.h"
 #include "lwsdk.h"
 
 namespace horizel::host {
@@ -79,6 +80,9 @@ class RayThread {
   // Volumetrics being offered a shadow ray, nested: while any is, the module's rayTrace and
   // rayShade answer "nothing" at once (see traceForModule).
   int shadowOffers_ = 0;
+  // The footprint of the current camera ray (radians): what a ray that misses sees of the
+  // environment is averaged over it.
+  double spread_ = 0;
   RayCounts counts_;
 };
 
@@ -97,11 +101,12 @@ class RayTracer {
   void prepareFrame(double time, double frustum, int samplesPerPixel);
 
   // Traces a camera ray on the calling thread, which must have a RayThread of this tracer,
-  // seeing `backdrop` where it meets nothing (the scene's colour, a plate, or black). When
+  // seeing `backdrop` where it meets nothing (a plate, or black), or the scene's own
+  // environment or backdrop colour when `backdrop` is null. When
   // `coverage` is given it receives how much of the ray is covered: 1 on geometry, 0 on the
   // backdrop, and each volumetric sample covering by its opacity averaged over the channels:
   // coverage = 1 − avg(transmittance)·(1 − coverage behind it).
-  Vec3 traceCamera(Vec3 origin, Vec3 dir, Vec3 backdrop, double *coverage);
+  Vec3 traceCamera(Vec3 origin, Vec3 dir, const Vec3 *backdrop, double *coverage);
 
   // The functions of the access record and the shading record. They act on the calling
   // thread's RayThread and answer "nothing" (0, -1, black) on any other thread.
@@ -110,6 +115,13 @@ class RayTracer {
   static double rayTrace(const LWDVector position, const LWDVector direction, LWDVector color);
   static double rayCast(const LWDVector position, const LWDVector direction);
   static double rayShade(const LWDVector position, const LWDVector direction, LWDVector color);
+
+  // The environment's light on a surface at P facing `normal` (the "Horizel Environment 1"
+  // service): the cosine-weighted average radiance with and without the geometry in the way,
+  // from the same rays. 0, both black, when the scene's surfaces are not lit by an
+  // environment (none, or radiosity off) or off a render thread.
+  static int environmentLight(const LWDVector position, const LWDVector normal, LWDVector occluded,
+                              LWDVector unoccluded);
 
   const Scene &scene() const { return scene_; }
   const Geometry &geometry() const { return *geometry_; }
@@ -144,6 +156,8 @@ class RayTracer {
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
+  // What a ray along `dir` that meets nothing sees: the environment, or the backdrop colour.
+  Vec3 sky(const RayThread &rt, Vec3 dir) const;
   // A ray one level deeper; black beyond the depth limit.
   Vec3 traceDeeper(RayThread &rt, const Query &q, double *distance);
   // Runs every volumetric that sees this kind of ray and composites its samples. When
@@ -159,7 +173,10 @@ class RayTracer {
   std::vector<Vec3> transmission_;  // of each object at the frame's time
   bool anyTransparent_ = false;
   static constexpr int kMaxShadowCrossings = 16;
-  Vec3 backdropRadiosity(Vec3 P, Vec3 normal, uint64_t &rays) const;
+  // "Backdrop" radiosity at P for a surface facing the unit `normal` (radiosity.cpp): the
+  // backdrop colour or the environment, cosine-weighted over the hemisphere, with geometry
+  // blocking it and without.
+  SkyLight skyLight(Vec3 P, Vec3 normal, uint64_t &rays) const;
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);
 
   RayThread::Frame &pushFrame(RayThread &rt) {

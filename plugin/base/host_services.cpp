@@ -17,6 +17,16 @@ void lookupHostServices(GlobalFunc *global) {
   hostServices.imageList = static_cast<const LWImageList *>(ask(LWIMAGELIST_GLOBAL));
 }
 
+const HzEnvironmentFuncs *environmentService = nullptr;
+
+void lookupEnvironmentService() {
+  GlobalFunc *global = hostServices.global;
+  environmentService =
+      global
+          ? static_cast<const HzEnvironmentFuncs *>(global(HZENVIRONMENT_GLOBAL, GFUSE_TRANSIENT))
+          : nullptr;
+}
+
 const char *const kLateServiceNames[10] = {
     LWITEMINFO_GLOBAL,    LWLIGHTINFO_GLOBAL,  LWOBJECTINFO_GLOBAL,    LWTEXTUREFUNCS_GLOBAL,
     LWIMAGELIST_GLOBAL,   LWVPARMFUNCS_GLOBAL, LWENVELOPEFUNCS_GLOBAL, "Surface Functions 2",

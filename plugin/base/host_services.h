@@ -25,6 +25,12 @@ extern HostServices hostServices;
 // use mode GFUSE_TRANSIENT, storing every result null or not.
 void lookupHostServices(GlobalFunc *global);
 
+// "Horizel Environment 1", the environment's light with and without the geometry in the
+// way; null when the host does not offer it (no environment). Looked up only by a render
+// whose plane catches shadows, before its first frame; read by render threads.
+extern const HzEnvironmentFuncs *environmentService;
+void lookupEnvironmentService();
+
 // The late service set: ten services, asked for in the order of the fields.
 struct LateServices {
   const LWItemInfo *itemInfo = nullptr;            // "LW Item Info 3"

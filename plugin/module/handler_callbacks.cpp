@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/c_guard.h"
+#include "base/host_services.h"
 #include "base/server_identity.h"
 #include "cache/item_param_cache.h"
 #include "gradient/gradient_context.h"
@@ -88,9 +89,12 @@ const LWItemID *useItems(LWInstance /*instance*/) {
 
 void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 
-LWError initRender(LWInstance /*instance*/, int /*mode*/) {
+LWError initRender(LWInstance instance, int /*mode*/) {
   return guarded(kErrorText, [&]() -> LWError {
     prepareProjectionImages();
+    // A catcher's shadows include the environment's light when the host offers it.
+    if (const PlaneInstance *plane = asPlane(instance); plane && plane->shadow_catcher)
+      lookupEnvironmentService();
     return nullptr;
   });
 }

@@ -54,6 +54,16 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
     lights->shadowColor(light, currentTime, sc);
     lostTint += (d * (unshadowed - shadowed)) * Vector3d::from(sc);
   }
+  // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
+  // to a black shadow.
+  if (const HzEnvironmentFuncs *environment = environmentService) {
+    const double n[3] = {Nb.x, Nb.y, Nb.z};
+    double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
+    if (environment->irradiance(Pa, n, occluded, unoccluded)) {
+      withShadows += average(Vector3d::from(occluded));
+      withoutShadows += average(Vector3d::from(unoccluded));
+    }
+  }
   if (!(withoutShadows > 0)) return out;
   const double density = 1.0 - withShadows / withoutShadows;
   if (!(density > kFullyLit)) return out;

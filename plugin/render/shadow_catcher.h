@@ -18,7 +18,9 @@ struct CaughtShadow {
 // The shadow at P with bumped normal Nb: density = 1 − (diffuse light with shadows ÷ the
 // same without), each summed over the lights and averaged over the channels. The light
 // with shadows is the host's sample, before any shadow colour is added; without shadows,
-// the light's own evaluation for lights that cast shadows. Allocates nothing.
+// the light's own evaluation for lights that cast shadows. The environment's light, when
+// the host offers "Horizel Environment 1", counts with and without the geometry in the way
+// (a black shadow). Allocates nothing.
 CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb);
 
 // Shades a hit on a catcher: shadow colour × density plus the reflection of geometry

@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 using host::Picture;
 using host::PixelRect;
 
+// Debian's blender-data (scripts/install-example-deps.sh).
+const char *const kPanoramas = "/usr/share/blender/datafiles/studiolights/world";
+
 // Soft shadows from an area and a linear light, backdrop radiosity, fog, a transparent box
 // and a sharp reflective plane: every host sampler that could depend on what is traced first.
 nlohmann::json samplerScene() {
@@ -74,8 +77,11 @@ TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
     nlohmann::json scene;
   };
   std::vector<Case> cases = {{"samplers", samplerScene()}};
-  for (const char *name :
-       {"reference", "fog", "glass", "projector", "bump", "animated", "gradient_distance"}) {
+  // The same under a panorama: radiosity sampled by its brightness, reflections filtered.
+  cases.push_back({"samplers under forest.exr", samplerScene()});
+  cases.back().scene["environment"] = {{"file", kPanoramas + std::string("/forest.exr")}};
+  for (const char *name : {"reference", "fog", "glass", "projector", "bump", "animated",
+                           "gradient_distance", "courtyard", "sunset_catcher"}) {
     cases.push_back({name, exampleScene(name)});
     if (std::string(name) == "animated") cases.back().scene["render"]["time"] = 1.5;  // moving
   }

@@ -23,8 +23,8 @@ namespace horizel::test {
 namespace {
 
 const char *const kExamples[] = {
-    "default",  "reference",         "fog",      "glass", "blur", "projector", "bump",
-    "animated", "gradient_distance", "occlusion"};
+    "default",  "reference",         "fog",       "glass",     "blur",          "projector", "bump",
+    "animated", "gradient_distance", "occlusion", "courtyard", "sunset_catcher"};
 
 // The services a host registers, by name.
 std::vector<std::string> serviceNames() {

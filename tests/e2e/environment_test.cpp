@@ -1,0 +1,170 @@
+// Scenes under an environment panorama: what rays that miss see (camera rays unless a plate
+// covers the frame, reflections), a shadow catcher's shadows from the environment's light
+// (and, without the host's environment service, none, as before), and panoramas that cannot
+// be used refused with the scene's position.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/environment/environment_file.h"
+#include "host/json/scene_error.h"
+#include "host/render/render_session.h"
+#include "lwsdk.h"
+#include "render_support.h"
+#include "test_images.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using host::Picture;
+using host::Vec3;
+using json = nlohmann::json;
+
+class EnvironmentScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("horizel_environment_e2e_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A panorama of one colour, or the two colours of the upper and the lower half.
+  std::string panorama(const std::string &name, Vec3 upper, Vec3 lower) {
+    const int w = 32, h = 16;
+    std::vector<float> r, g, b;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Vec3 c = y < h / 2 ? upper : lower;
+        r.push_back(float(c.x)), g.push_back(float(c.y)), b.push_back(float(c.z));
+      }
+    const std::string path = (dir_ / name).string();
+    writeTestExr(path, w, h, {{"R", r}, {"G", g}, {"B", b}});
+    return path;
+  }
+
+  Picture render(const json &scene, const std::vector<std::string> &withheld = {}) {
+    host::RenderSession session(host::SceneSource::fromText(scene.dump(), "test scene", dir_),
+                                HORIZEL_MODULE_PATH, withheld);
+    session.scene().render.threads = 2;
+    return session.render();
+  }
+
+  fs::path dir_;
+};
+
+Vec3 at(const Picture &p, int x, int y) {
+  return p.at(x, y);
+}
+
+// Camera rays that miss see the panorama, or the plate in its place; a mirror sees the
+// panorama too, plate or not.
+TEST_F(EnvironmentScene, RaysThatMissSeeThePanoramaUnlessAPlateCoversTheFrame) {
+  const Vec3 sky{0.25, 0.5, 1.0}, ground{2.0, 1.0, 0.5};
+  const std::string file = panorama("halves.exr", sky, ground);
+  const std::string plate = (dir_ / "plate.pfm").string();
+  writeTestPfm(plate, 4, 4, {0.1f, 0.2f, 0.3f});
+  // Looking level: the top half of the frame sees the sky; a mirror box below the frame's
+  // middle faces the camera, reflecting the panorama behind it.
+  json scene = {{"render", {{"width", 16}, {"height", 16}, {"samples", 1}}},
+                {"camera", {{"position", {0, 0, 0}}, {"rotation", {0, 0, 0}}, {"fov", 60}}},
+                {"environment", {{"file", file}}},
+                {"objects",
+                 {{{"shape", "box"},
+                   {"position", {0, -3, 5}},
+                   {"size", {20, 4, 0.1}},
+                   {"surface",
+                    {{"color", {1, 1, 1}}, {"diffuse", 0}, {"specular", 0}, {"reflection", 1}}}}}}};
+  struct Case {
+    const char *name;
+    bool plate;
+    Vec3 top, mirror;
+  } cases[] = {{"panorama", false, sky, ground}, {"plate", true, {0.1, 0.2, 0.3}, ground}};
+  for (const Case &c : cases) {
+    json s = scene;
+    if (c.plate) s["backdrop"] = {{"image", plate}};
+    const Picture p = render(s);
+    const Vec3 above = at(p, 8, 1), mirror = at(p, 8, 14);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(above[k], c.top[k], 1e-6) << c.name << ": above";
+      // A mirror facing the camera along -Z sees the panorama behind the camera, below.
+      EXPECT_NEAR(mirror[k], c.mirror[k], 1e-6) << c.name << ": mirror";
+    }
+  }
+}
+
+// A ball on a catcher under an environment with radiosity. With nothing on it the catcher is
+// fully lit everywhere and shows what lies behind it exactly (the panorama's lower half); at
+// the ball's foot it is darker. Without the host's environment service the catcher, with no
+// lights, shows no shadow at all, as before.
+TEST_F(EnvironmentScene, ACatcherShowsTheEnvironmentsShadow) {
+  const Vec3 sky{1, 1, 1}, ground{0.5, 0.5, 0.5};
+  json scene = {{"render", {{"width", 48}, {"height", 32}, {"samples", 1}}},
+                {"camera", {{"position", {0, 3, -6}}, {"target", {0, 0, 0}}, {"fov", 60}}},
+                {"environment", {{"file", panorama("sky.exr", sky, ground)}}},
+                {"radiosity", {{"mode", "backdrop"}, {"rays", 64}}},
+                {"volumetrics",
+                 {{{"server", "Vethra_Horizel"},
+                   {"settings", {{"altitude", 0}, {"shadow_catcher", true}}}}}}};
+  const Picture open = render(scene);
+  for (int y = 16; y < 32; ++y)  // the lower half of the frame sees the ground
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(at(open, x, y).x, float(ground.x)) << x << ", " << y;
+
+  scene["objects"] = {{{"shape", "sphere"}, {"position", {0, 1, 0}}, {"radius", 1}}};
+  const Picture with = render(scene);
+  const Picture without = render(scene, {HZENVIRONMENT_GLOBAL});
+  // The ground 1.3 in front of the ball's foot, where the ball hides about a quarter of the
+  // cosine-weighted sky.
+  const int footX = 24, footY = 20;
+  const double shadowed = at(with, footX, footY).x;
+  EXPECT_LT(shadowed, 0.9 * ground.x);
+  EXPECT_GT(shadowed, 0.5 * ground.x);
+  EXPECT_EQ(at(without, footX, footY).x, float(ground.x)) << "without the service";
+}
+
+// Panoramas that cannot be used refuse the scene at "environment.file", naming the file; bad
+// pixels and odd shapes are warnings.
+TEST_F(EnvironmentScene, PanoramasThatCannotBeUsedAreRefusedWithTheirPosition) {
+  const std::string text = (dir_ / "text.exr").string();
+  std::ofstream(text) << "not a picture";
+  const std::string truncated = (dir_ / "cut.exr").string();
+  {
+    const std::string whole = panorama("whole.exr", {1, 1, 1}, {1, 1, 1});
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  struct Case {
+    json environment;
+    const char *key;
+    const char *says;
+  } cases[] = {
+      {{{"file", text}}, "environment.file", "cannot read panorama"},
+      {{{"file", truncated}}, "environment.file", "cannot read panorama"},
+      {{{"file", (dir_ / "missing.exr").string()}}, "environment.file", "cannot read panorama"},
+      {{{"intensity", 1}}, "environment", "file"},
+      {{{"file", text}, {"intensity", -1}}, "environment.intensity", ""},
+      {{{"file", text}, {"spin", 1}}, "environment.spin", ""},
+  };
+  for (const Case &c : cases) {
+    const json scene = {{"environment", c.environment}};
+    try {
+      host::RenderSession session(host::SceneSource::fromText(scene.dump(), "test scene", dir_),
+                                  HORIZEL_MODULE_PATH);
+      ADD_FAILURE() << c.environment.dump() << " was accepted";
+    } catch (const host::SceneFileError &e) {
+      EXPECT_EQ(e.key(), c.key) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace horizel::test
