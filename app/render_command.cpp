@@ -104,8 +104,8 @@ bool isFinishedPicture(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The files the scene reads: the scene file, the module, images, meshes and the backdrop
-// plate. An output may be none of them.
+// The files the scene reads: the scene file, the module, images, meshes, the backdrop plate
+// and the environment panorama. An output may be none of them.
 void addSceneInputs(FileClashes &clashes, RenderSession &session, const RenderArgs &args,
                     const std::string &modulePath) {
   if (!args.scene.empty()) clashes.addInput(args.scene, "the scene file " + args.scene);
@@ -117,13 +117,18 @@ void addSceneInputs(FileClashes &clashes, RenderSession &session, const RenderAr
   for (const Object &object : session.scene().objects)
     if (!object.meshFile.empty())
       clashes.addInput(object.meshFile, "the OBJ file " + object.meshFile + " the scene reads");
+  // Files named in the scene file's own objects: the backdrop plate and the panorama.
   const nlohmann::json &json = session.source().json();
-  if (json.is_object() && json.contains("backdrop") && json["backdrop"].is_object() &&
-      json["backdrop"].contains("image") && json["backdrop"]["image"].is_string()) {
-    std::filesystem::path plate(json["backdrop"]["image"].get<std::string>());
-    if (plate.is_relative()) plate = std::filesystem::path(session.source().baseDir()) / plate;
-    clashes.addInput(plate.string(), "the backdrop image " + plate.string() + " the scene reads");
-  }
+  auto named = [&](const char *object, const char *key, const std::string &what) {
+    if (!json.is_object() || !json.contains(object) || !json[object].is_object() ||
+        !json[object].contains(key) || !json[object][key].is_string())
+      return;
+    std::filesystem::path file(json[object][key].get<std::string>());
+    if (file.is_relative()) file = std::filesystem::path(session.source().baseDir()) / file;
+    clashes.addInput(file.string(), what + " " + file.string() + " the scene reads");
+  };
+  named("backdrop", "image", "the backdrop image");
+  named("environment", "file", "the environment panorama");
 }
 
 int runRender(const RenderArgs &args) {

@@ -124,8 +124,9 @@ void BM_EnvironmentIrradiance(benchmark::State &state) {
 }
 BENCHMARK(BM_EnvironmentIrradiance)->Unit(benchmark::kMillisecond);
 
-// The noise of "backdrop" radiosity on an open plane (normal +Y, nothing in the way) at a
-// budget of 64 rays, by the cosine alone (0) and by brightness and cosine combined (1):
+// The noise of "backdrop" radiosity on an open plane (normal +Y, nothing in the way), by the
+// cosine alone (first argument 0) and by brightness and cosine combined (1), at a budget of
+// rays (second argument; 36 rays for the cosine, 2 × 16 for the combination):
 // each iteration estimates the light at 256 points, and the counters give the estimates'
 // variance relative to the exact value (the irradiance from every pixel, / pi), squared,
 // and their mean relative error. Compare `rel_variance` of the two.
@@ -149,6 +150,6 @@ void BM_SkyLightNoise(benchmark::State &state) {
   state.counters["rel_bias"] = mean;
   state.SetItemsProcessed(int64_t(count));
 }
-BENCHMARK(BM_SkyLightNoise)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SkyLightNoise)->Args({0, 36})->Args({1, 32})->Unit(benchmark::kMillisecond);
 
 }  // namespace

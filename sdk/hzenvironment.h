@@ -20,8 +20,8 @@ typedef struct st_HzEnvironmentFuncs {
    * it, `unoccluded` as if nothing stood in the way, both estimated from the same sample
    * directions, so that their ratio is exactly 1 where nothing blocks the sky. Returns 1,
    * or 0 with both black when the scene's surfaces are not lit by an environment (none
-   * given, or radiosity off) or when not called from within a volumetric's evaluate on a
-   * render thread. Safe on any number of render threads at once. */
+   * given, or radiosity off) or when not called on one of the host's render threads (from
+   * within a volumetric's evaluate). Safe on any number of render threads at once. */
   int (*irradiance)(const LWDVector position, const LWDVector normal, LWDVector occluded,
                     LWDVector unoccluded);
 } HzEnvironmentFuncs;

@@ -85,6 +85,10 @@ nlohmann::json RenderSession::savedScene(const std::string &path) {
     fs::path from(source_.baseDir());
     if (saved.contains("images")) rebaseFiles(saved["images"], from, folder);
     if (saved.contains("objects")) rebaseFiles(saved["objects"], from, folder);
+    for (auto [object, key] : {std::pair{"backdrop", "image"}, std::pair{"environment", "file"}})
+      if (saved.contains(object) && saved[object].is_object() && saved[object].contains(key) &&
+          saved[object][key].is_string())
+        saved[object][key] = rebased(saved[object][key].get<std::string>(), from, folder);
   }
   // The module stores the images it refers to relative to the scene file: the new one.
   Scene &scene = host_->scene();

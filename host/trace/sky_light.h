@@ -45,16 +45,19 @@ class Hemisphere {
 int skyGridSide(int rays);
 
 // The light at P for a surface facing the unit normal `n`, `rays` the budget, from the
-// environment `env`, or the colour `backdrop` without one. `open(d)` says whether a ray
+// environment `env`, or the colour `backdrop` without one. The rays of a grid round up to
+// a square, as they always have: by the cosine alone, the square of at least `rays`; by
+// brightness and cosine, two squares of at least `rays` / 2 each. Black when the
+// environment is black (nothing to see, no ray cast). `open(d)` says whether a ray
 // along d leaves P unblocked; it is asked once for each ray whose light counts.
 // Brightness sampling applies to a panorama of more than one colour only.
 template <class Open>
 SkyLight skyLightAt(const Environment *env, Vec3 backdrop, Vec3 P, Vec3 n, int rays,
                     SkySampling sampling, Open &&open) {
-  if (n == Vec3{}) return {};
+  if (n == Vec3{} || (env && env->black())) return {};
   Hemisphere hemi(P, n);
   // 1. One colour: the fraction of the cosine-weighted hemisphere left open.
-  if (!env || env->uniform() || env->black() || sampling == SkySampling::Cosine) {
+  if (!env || env->uniform() || sampling == SkySampling::Cosine) {
     const int side = skyGridSide(rays);
     if (env && !env->uniform()) {
       // The cosine alone over a panorama: the mean of what the rays see.

@@ -101,6 +101,7 @@ LWError initRender(LWInstance instance, int /*mode*/) {
 
 void cleanupRender(LWInstance instance) {
   guardedVoid([&] {
+    environmentService = nullptr;  // looked up again by the next render that needs it
     if (PlaneInstance *plane = asPlane(instance)) releaseChannels(*plane);
   });
 }

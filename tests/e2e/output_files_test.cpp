@@ -124,11 +124,13 @@ TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
   small.set(0, 0, host::Vec3{1, 0.5, 0.25});
   host::writePicture(small, at("texture.png"));
   host::writePicture(small, at("plate.exr"));
+  host::writePicture(host::Picture(4, 2), at("sky.pfm"));  // a panorama: twice as wide as high
   std::ofstream(dir_ / "tri.pfm") << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
   // A scene file may have any name: one named like a picture.
   std::ofstream(dir_ / "scene.png") << R"({"render": {"width": 6, "height": 4},
     "images": [{"name": "t", "file": "texture.png"}],
     "backdrop": {"image": "plate.exr"},
+    "environment": {"file": "sky.pfm"},
     "objects": [{"shape": "mesh", "file": "tri.pfm"}],
     "volumetrics": [{"settings": {"color": {"value": [1, 1, 1],
                      "texture": [{"type": "image", "image": "t"}]}}}]})";
@@ -150,6 +152,7 @@ TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
       {render + at("texture.png"), at("texture.png") + ": is the same file as the image file "},
       {render + at("plate.exr"), at("plate.exr") + ": is the same file as the backdrop image "},
       {render + at("tri.pfm"), at("tri.pfm") + ": is the same file as the OBJ file "},
+      {render + at("sky.pfm"), at("sky.pfm") + ": is the same file as the environment panorama "},
       {render + at("out.png") + " --save-scene " + at("out.png"),
        at("out.png") + ": is the same file as the picture " + at("out.png")},
       {render + at("out.png") + " --save-scene " + scene,

@@ -119,7 +119,12 @@ TEST_F(RenderCommand, SavedSceneInAnotherFolderFindsItsFilesAndComesLast) {
   fs::create_directories(dir_ / "other");
   std::string examples = std::string(HORIZEL_SOURCE_DIR) + "/examples/";
   fs::copy_file(examples + "projector.png", dir_ / "examples" / "projector.png");
+  // The same picture as the plate and the panorama, named by the scene's own objects.
+  fs::copy_file(examples + "projector.png", dir_ / "examples" / "plate.png");
+  fs::copy_file(examples + "projector.png", dir_ / "examples" / "sky.png");
   nlohmann::json scene = nlohmann::json::parse(std::ifstream(examples + "projector.json"));
+  scene["backdrop"]["image"] = "plate.png";
+  scene["environment"] = {{"file", "sky.png"}};
   std::ofstream(dir_ / "examples" / "in.json") << scene.dump(2);
   const std::string input = (dir_ / "examples" / "in.json").string();
   const std::string saved = (dir_ / "other" / "p.json").string();
@@ -128,13 +133,15 @@ TEST_F(RenderCommand, SavedSceneInAnotherFolderFindsItsFilesAndComesLast) {
   run("render " + input + small + (dir_ / "a.png").string() + " --save-scene " + saved);
   nlohmann::json written = nlohmann::json::parse(std::ifstream(saved));
   EXPECT_EQ(written["images"][0]["file"], "../examples/projector.png");
+  EXPECT_EQ(written["backdrop"]["image"], "../examples/plate.png");
+  EXPECT_EQ(written["environment"]["file"], "../examples/sky.png");
   run("render " + saved + small + (dir_ / "b.png").string());
 
   // A render that fails (here: its picture's folder is missing) leaves the input untouched.
   run("render " + input + small + (dir_ / "none" / "c.png").string() + " --save-scene " + input, 2);
   EXPECT_EQ(nlohmann::json::parse(std::ifstream(input)), scene);
   for (auto &entry : fs::directory_iterator(dir_ / "examples"))
-    EXPECT_TRUE(entry.path().filename() == "in.json" || entry.path().filename() == "projector.png")
+    EXPECT_TRUE(entry.path().filename() == "in.json" || entry.path().extension() == ".png")
         << entry.path();
 }
 
