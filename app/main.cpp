@@ -15,8 +15,10 @@ using namespace horizel::app;
 
 // Parses the command line and runs the command; returns the exit status.
 int runCommandLine(int argc, char **argv) {
+  // Named, so that usage lines say "horizel" rather than the path it was started by.
   CLI::App app{"Horizel " HORIZEL_VERSION
-               ": an infinite ground plane module and the renderer that hosts it"};
+               ": an infinite ground plane module and the renderer that hosts it",
+               "horizel"};
   app.set_version_flag("--version", "horizel " HORIZEL_VERSION, "Print the version and exit");
   app.require_subcommand(1);
   CommandRunner run;
