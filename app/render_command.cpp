@@ -130,6 +130,7 @@ int runRender(const RenderArgs &args) {
   // 1. What to render and where, checked before any work.
   try {
     checkOutputPath(args.output);
+    if (!args.saveScene.empty()) checkOutputPlace(args.saveScene);
   } catch (const OutputPathError &e) {
     return fail(e.what());
   }
