@@ -286,7 +286,7 @@ int runRender(const RenderArgs &args) {
   double seconds = 0;
   uint64_t rays = 0;
   int64_t rendered = 0, skipped = 0;
-  std::string firstOutput;
+  std::string firstOutput, lastOutput;
   for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
     const int f = frames.at(i);
     double time = range ? double(f) / scene.render.fps : scene.render.time;
@@ -312,6 +312,7 @@ int runRender(const RenderArgs &args) {
       return fail(e.what(), kFailureStatus);
     }
     if (firstOutput.empty()) firstOutput = output;
+    lastOutput = output;
     ++rendered;
     seconds += session->lastStats().seconds;
     rays += session->lastStats().rays;
@@ -331,11 +332,17 @@ int runRender(const RenderArgs &args) {
   } else if (!args.quiet) {
     std::string piece = region ? " (pixels " + describePixels(*region) + ")" : "";
     std::string skips = skipped ? ", " + std::to_string(skipped) + " skipped" : "";
+    // Several pictures: the name they were given (with its '#'s) and the first and last.
+    std::string written = firstOutput;
+    if (rendered > 1) {
+      written = firstOutput + " to " + lastOutput;
+      if (args.output.find('#') != std::string::npos) written = args.output + ": " + written;
+    }
     std::printf("%dx%d%s, %d sample%s, %lld frame%s%s in %.2f s, %.2f M rays/s -> %s\n",
                 scene.render.width, scene.render.height, piece.c_str(), scene.render.samples,
                 scene.render.samples == 1 ? "" : "s", static_cast<long long>(rendered),
                 rendered == 1 ? "" : "s", skips.c_str(), seconds,
-                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, firstOutput.c_str());
+                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, written.c_str());
   }
   if (args.stats) phases.print(stdout);
   return 0;
