@@ -26,5 +26,8 @@ CLI::Validator nonEmptyValue();
 
 // The plug-in file built beside this program.
 std::string defaultModulePath();
+// The message of a module that could not be loaded from `path`: when there is no such file,
+// it says where the plug-in is looked for and how to give another.
+std::string moduleFailure(const std::string &path, const std::string &message);
 
 }  // namespace horizel::app

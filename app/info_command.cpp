@@ -42,7 +42,7 @@ int runInfo(const std::string &path) {
   try {
     module = host::LoadedModule::open(path);
   } catch (const host::ModuleError &e) {
-    std::fprintf(stderr, "horizel: %s\n", e.what());
+    std::fprintf(stderr, "horizel: %s\n", moduleFailure(e.path(), e.what()).c_str());
     return kUsageStatus;
   }
   const ModuleDescriptor &descriptor = module->descriptor();
@@ -71,6 +71,7 @@ void registerInfoCommand(CLI::App &app, CommandRunner &run) {
       "info", "Load a plug-in module, list its servers and the result of activating each");
   auto path = std::make_shared<std::string>();
   cmd->add_option("--module", *path, "Plug-in module file (default: horizel.p beside the program)")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->callback([&run, path] {
     std::string file = path->empty() ? defaultModulePath() : *path;

@@ -15,7 +15,11 @@ using namespace horizel::app;
 
 // Parses the command line and runs the command; returns the exit status.
 int runCommandLine(int argc, char **argv) {
-  CLI::App app{"Horizel: an infinite ground plane module and the renderer that hosts it"};
+  // Named, so that usage lines say "horizel" rather than the path it was started by.
+  CLI::App app{"Horizel " HORIZEL_VERSION
+               ": an infinite ground plane module and the renderer that hosts it",
+               "horizel"};
+  app.set_version_flag("--version", "horizel " HORIZEL_VERSION, "Print the version and exit");
   app.require_subcommand(1);
   CommandRunner run;
   registerRenderCommand(app, run);

@@ -126,15 +126,17 @@ int runMerge(const MergeArgs &args) {
 void registerMergeCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<MergeArgs>();
   auto *cmd = app.add_subcommand(
-      "merge", "put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
-  cmd->add_option("pieces", args->pieces, "the pieces, each an .exr file")
+      "merge", "Put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
+  cmd->add_option("pieces", args->pieces, "The pieces, each an .exr file")
+      ->option_text("FILE...")
       ->required()
       ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
-                  "the whole frame: .png, .exr or .pfm; '#'s stand for the frame number")
+                  "The whole frame: .png, .exr or .pfm; '#'s stand for the frame number (required)")
+      ->option_text("FILE")
       ->required()
       ->check(nonEmptyValue());
-  cmd->add_flag("-q,--quiet", args->quiet, "no summary");
+  cmd->add_flag("-q,--quiet", args->quiet, "No summary");
   cmd->callback([&run, args] { run = [args] { return runMerge(*args); }; });
 }
 

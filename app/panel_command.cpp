@@ -72,6 +72,8 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
     }
   } catch (const SceneError &e) {
     return fail(source->locate(e).what());
+  } catch (const ModuleError &e) {
+    return fail(moduleFailure(e.path(), e.what()));
   } catch (const std::exception &e) {
     return fail(e.what());
   }
@@ -91,9 +93,11 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run) {
   auto scene = std::make_shared<std::string>();
   auto module = std::make_shared<std::string>();
   cmd->add_option("scene", *scene, "Scene file (JSON); its first volumetric is shown")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("--module", *module,
                   "Plug-in module file (default: horizel.p beside the program)")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->callback([&run, scene, module] {
     std::string file = module->empty() ? defaultModulePath() : *module;

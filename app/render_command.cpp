@@ -135,6 +135,7 @@ int runRender(const RenderArgs &args) {
   // 1. What to render and where, checked before any work.
   try {
     checkOutputPath(args.output);
+    if (!args.saveScene.empty()) checkOutputPlace(args.saveScene);
   } catch (const OutputPathError &e) {
     return fail(e.what());
   }
@@ -202,7 +203,7 @@ int runRender(const RenderArgs &args) {
   } catch (const SceneFileError &e) {
     return fail(e.what());
   } catch (const ModuleError &e) {
-    return fail(e.what());
+    return fail(moduleFailure(e.path(), e.what()));
   } catch (const std::bad_alloc &) {
     return fail((args.scene.empty() ? std::string("the built-in scene") : args.scene) +
                 ": not enough memory to read the scene");
@@ -290,7 +291,7 @@ int runRender(const RenderArgs &args) {
   double seconds = 0;
   uint64_t rays = 0;
   int64_t rendered = 0, skipped = 0;
-  std::string firstOutput;
+  std::string firstOutput, lastOutput;
   for (int64_t i = 0, count = range ? frames.count() : 1; i < count; ++i) {
     const int f = frames.at(i);
     double time = range ? double(f) / scene.render.fps : scene.render.time;
@@ -316,6 +317,7 @@ int runRender(const RenderArgs &args) {
       return fail(e.what(), kFailureStatus);
     }
     if (firstOutput.empty()) firstOutput = output;
+    lastOutput = output;
     ++rendered;
     seconds += session->lastStats().seconds;
     rays += session->lastStats().rays;
@@ -335,11 +337,17 @@ int runRender(const RenderArgs &args) {
   } else if (!args.quiet) {
     std::string piece = region ? " (pixels " + describePixels(*region) + ")" : "";
     std::string skips = skipped ? ", " + std::to_string(skipped) + " skipped" : "";
+    // Several pictures: the name they were given (with its '#'s) and the first and last.
+    std::string written = firstOutput;
+    if (rendered > 1) {
+      written = firstOutput + " to " + lastOutput;
+      if (args.output.find('#') != std::string::npos) written = args.output + ": " + written;
+    }
     std::printf("%dx%d%s, %d sample%s, %lld frame%s%s in %.2f s, %.2f M rays/s -> %s\n",
                 scene.render.width, scene.render.height, piece.c_str(), scene.render.samples,
                 scene.render.samples == 1 ? "" : "s", static_cast<long long>(rendered),
                 rendered == 1 ? "" : "s", skips.c_str(), seconds,
-                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, firstOutput.c_str());
+                seconds > 0 ? double(rays) / seconds / 1e6 : 0.0, written.c_str());
   }
   if (args.stats) phases.print(stdout);
   return 0;
@@ -362,55 +370,78 @@ CLI::Validator finiteNumber() {
 void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   auto args = std::make_shared<RenderArgs>();
   auto *cmd =
-      app.add_subcommand("render", "render a scene file (or the built-in scene) to a picture");
-  cmd->add_option("scene", args->scene, "scene file (JSON); without one, the built-in scene")
+      app.add_subcommand("render", "Render a scene file (or the built-in scene) to a picture");
+  // Each option's value is named for a reader (option_text) and its limits are said in words,
+  // rather than as the parser would print its checks.
+  cmd->add_option("scene", args->scene, "Scene file (JSON); without one, the built-in scene")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
-                  "picture file: .png, .exr or .pfm (default render.png)")
+                  "Picture file: .png, .exr or .pfm (default render.png)")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   using namespace host::limits;
   // The same limits as a scene file's "render" settings.
-  cmd->add_option("--width", args->width, "picture width in pixels")
+  auto range = [](int low, int high) {
+    return std::to_string(low) + " to " + std::to_string(high);
+  };
+  cmd->add_option("--width", args->width,
+                  "Picture width in pixels, " + range(kMinPictureSide, kMaxPictureSide))
+      ->option_text("PIXELS")
       ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
-  cmd->add_option("--height", args->height, "picture height in pixels")
+  cmd->add_option("--height", args->height,
+                  "Picture height in pixels, " + range(kMinPictureSide, kMaxPictureSide))
+      ->option_text("PIXELS")
       ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
-  cmd->add_option("--samples", args->samples, "anti-aliasing samples per pixel")
+  cmd->add_option("--samples", args->samples,
+                  "Anti-aliasing samples per pixel, " + range(kMinSamples, kMaxSamples))
+      ->option_text("N")
       ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinSamples, kMaxSamples));
-  cmd->add_option("--threads", args->threads, "render threads (0: all cores)")
+  cmd->add_option("--threads", args->threads,
+                  "Render threads, " + range(kMinThreads, kMaxThreads) + " (0: every core)")
+      ->option_text("N")
       ->check(CLI::TypeValidator<int>())
       ->check(CLI::Range(kMinThreads, kMaxThreads));
-  auto *time = cmd->add_option("--time", args->time, "time to render, in seconds")
-                   ->check(CLI::Number)
-                   ->check(finiteNumber());
-  auto *frames =
-      cmd->add_option(
-             "--frames", args->frames,
-             "frames A-B[:STEP], written to numbered files ('#'s in the name stand for the number)")
-          ->check(nonEmptyValue());
+  auto *time =
+      cmd->add_option("--time", args->time, "Time to render, in seconds (not with --frames)")
+          ->option_text("SECONDS")
+          ->check(CLI::Number)
+          ->check(finiteNumber());
+  auto *frames = cmd->add_option("--frames", args->frames,
+                                 "Frames A to B (every STEP-th), written to numbered files: '#'s "
+                                 "in the name stand for the number (not with --time)")
+                     ->option_text("A-B[:STEP]")
+                     ->check(nonEmptyValue());
   time->excludes(frames);
   auto *tile = cmd->add_option("--tile", args->tile,
-                               "render only piece I of N of the frame (I/N, from 1), to an .exr")
+                               "Render only piece I of N of the frame (from 1), to an .exr (not "
+                               "with --pixel-bounds)")
+                   ->option_text("I/N")
                    ->check(nonEmptyValue());
   auto *bounds = cmd->add_option("--pixel-bounds", args->pixelBounds,
-                                 "render only the pixels X0 X1 Y0 Y1 (X1, Y1 excluded), to an .exr")
+                                 "Render only those pixels (X1, Y1 excluded), to an .exr (not "
+                                 "with --tile)")
+                     ->option_text("X0 X1 Y0 Y1")
                      ->expected(4)
                      ->check(nonEmptyValue());
   tile->excludes(bounds);
   cmd->add_flag("--skip-existing", args->skipExisting,
-                "leave pictures that exist already, render the others");
+                "Leave pictures that exist already, render the others");
   cmd->add_option("--module", args->module,
-                  "plug-in module file (default: horizel.p beside the program)")
+                  "Plug-in module file (default: horizel.p beside the program)")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("--save-scene", args->saveScene,
-                  "also write the scene with each volumetric's saved data")
+                  "Also write the scene with each volumetric's saved data")
+      ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_flag("--alpha", args->alpha,
-                "coverage in the picture (.png or .exr), the backdrop left transparent");
-  cmd->add_flag("-q,--quiet", args->quiet, "no progress bar and no summary");
-  cmd->add_flag("--stats", args->stats, "print the time of each phase and the rays traced by kind");
+                "Coverage (alpha) in the picture (.png or .exr), the backdrop left transparent");
+  cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no summary");
+  cmd->add_flag("--stats", args->stats, "Print the time of each phase and the rays traced by kind");
   cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
 }
 

@@ -68,7 +68,8 @@ bool JsonValue::boolean() const {
 
 bool JsonValue::checkBox() const {
   if (value_->is_number_integer() && (*value_ == 0 || *value_ == 1)) return *value_ == 1;
-  return boolean();
+  if (!value_->is_boolean()) fail("expected true, false, 1 or 0");
+  return value_->get<bool>();
 }
 
 std::string JsonValue::string() const {

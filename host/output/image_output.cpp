@@ -62,6 +62,10 @@ void checkOutputPath(const std::string &path, bool withAlpha) {
   if (withAlpha && !pictureFormatHoldsAlpha(path))
     throw OutputPathError(path + ": a " + extensionOf(path) +
                           " file holds no alpha (use .png or .exr)");
+  checkOutputPlace(path);
+}
+
+void checkOutputPlace(const std::string &path) {
   const fs::path target = writtenPath(path);
   std::error_code ec;
   const fs::file_status status = fs::status(target, ec);

@@ -29,6 +29,10 @@ bool pictureFormatHoldsPieces(const std::string &path);
 // nothing but a regular file in the way. Symbolic links are followed: the picture replaces
 // the file a link points to and the link stays. Throws OutputPathError.
 void checkOutputPath(const std::string &path, bool withAlpha = false);
+// The place alone, for any file written (a saved scene as well as a picture): an existing
+// folder that may be written, and nothing but a regular file in the way. Throws
+// OutputPathError.
+void checkOutputPlace(const std::string &path);
 
 // Writes the picture to `path` by way of a new temporary file beside it (see TemporaryFile)
 // that is renamed into place, so that a failed or interrupted write never leaves a partial

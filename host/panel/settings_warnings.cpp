@@ -53,12 +53,19 @@ struct BlurSamples {
 constexpr BlurSamples kBlurSamples[] = {{"refl_blur_sample", "refl_blur", "reflection"},
                                         {"tran_blur_sample", "tran_blur", "refraction"}};
 
-std::string blurCost(const Panel &panel, const PanelControl &c, double count, double time) {
+// A blur sample count the blur puts to use that is extreme in cost, or none at all (a blurred
+// plane then traces no rays and shows nothing of what it would reflect or refract).
+std::string blurSampleProblem(const Panel &panel, const PanelControl &c, double count,
+                              double time) {
   for (const BlurSamples &b : kBlurSamples) {
-    if (c.dataName != b.samples || count <= kCostlyBlurSamples) continue;
+    if (c.dataName != b.samples || (count >= 1 && count <= kCostlyBlurSamples)) continue;
     const PanelControl *blur = panel.controlByName(b.blur);
     std::vector<double> amount = blur ? valuesOf(panel, *blur, time) : std::vector<double>{};
     if (amount.empty() || !(amount[0] != 0)) return {};  // no blur: the count is not used
+    if (count < 1)
+      return text(count) + " samples per side with " + b.blur + " " + text(amount[0]) +
+             " trace no " + b.rays + " rays: the plane shows no " + b.rays +
+             " (1 or more gives a blurred one)";
     return text(count) + " samples per side trace " + text(count * count) + " " + b.rays +
            " rays at every blurred plane hit (the square of the count; " +
            std::to_string(kCostlyBlurSamples) + " already trace " +
@@ -91,7 +98,7 @@ std::vector<SettingWarning> settingWarnings(const Panel &panel, double time) {
     if (!message.empty())
       message += " (the module keeps it)";
     else
-      message = blurCost(panel, c, values[0], time);
+      message = blurSampleProblem(panel, c, values[0], time);
     if (!message.empty()) warnings.push_back({c.dataName, message});
   }
   return warnings;

@@ -1,7 +1,8 @@
 // Warnings about a server's settings that its own panel would not allow. A module keeps the
 // values it is given (from scene settings or from saved data), so the host points out each
 // value outside the limits the panel describes, each value that is not finite, and the
-// plane's blur sample counts whose cost (rays per hit, the square of the count) is extreme.
+// plane's blur sample counts whose cost (rays per hit, the square of the count) is extreme or
+// that are 0 with the blur on (no rays, so no reflection or refraction at all).
 #pragma once
 
 #include <string>

@@ -64,11 +64,16 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
       {"render " + (dir_ / "missing.json").string() + out, 2,
        "horizel: " + (dir_ / "missing.json").string() +
            ": cannot read the scene file: No such file or directory"},
-      // Checked before anything is rendered: bad input, not a failure while running.
+      // Checked before anything is rendered: bad input, not a failure while running. The
+      // --save-scene file's place is checked as the picture's is, so no picture is left by a
+      // render whose scene could never be saved.
       {"render" + small + " -q -o " + (dir_ / "no" / "out.png").string(), 2,
        "horizel: " + (dir_ / "no" / "out.png").string() + ": the folder " + (dir_ / "no").string() +
            " does not exist"},
-      {"render" + small + out + " --save-scene " + (dir_ / "folder").string(), 1,
+      {"render" + small + out + " --save-scene " + (dir_ / "no" / "saved.json").string(), 2,
+       "horizel: " + (dir_ / "no" / "saved.json").string() + ": the folder " +
+           (dir_ / "no").string() + " does not exist"},
+      {"render" + small + out + " --save-scene " + (dir_ / "folder").string(), 2,
        "horizel: " + (dir_ / "folder").string() + ": is a directory"},
   };
   for (const Case &c : cases) {
@@ -76,9 +81,6 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
     int status = runProgram(c.arguments, output);
     EXPECT_EQ(status, c.status) << c.arguments << "\n" << output;
     EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
-    if (c.status == 1) {
-      fs::remove(dir_ / "out.png");  // a failed --save-scene comes after the picture
-    }
     for (const std::string &file : leftBehind()) ADD_FAILURE() << c.arguments << " left " << file;
   }
 }

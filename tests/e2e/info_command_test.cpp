@@ -18,12 +18,12 @@ struct ProgramRun {
   std::string out, err;
 };
 
-ProgramRun runProgram(const std::string &arguments) {
+ProgramRun runProgram(const std::string &arguments,
+                      const std::string &program = HORIZEL_PROGRAM_PATH) {
   // One file per test process: tests of several checkouts and ctest jobs run at once.
   auto errFile = std::filesystem::temp_directory_path() /
                  ("horizel_info_test_stderr_" + std::to_string(::getpid()) + ".txt");
-  std::string command =
-      std::string("'") + HORIZEL_PROGRAM_PATH + "' " + arguments + " 2>'" + errFile.string() + "'";
+  std::string command = "'" + program + "' " + arguments + " 2>'" + errFile.string() + "'";
   ProgramRun run{-1, {}, {}};
   FILE *pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -94,6 +94,36 @@ TEST(InfoCommand, BadModuleFailsWithOneLine) {
     EXPECT_NE(run.err.find(cases[i]), std::string::npos) << "case " << i << ": " << run.err;
   }
   std::filesystem::remove(textFile);
+}
+
+// A program without its plug-in (copied alone, or installed without it) says where it looked
+// and how to give the plug-in's file, from every command that loads it.
+TEST(InfoCommand, MissingModuleSaysHowToGiveOne) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("horizel_alone_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string program = (dir / "horizel").string();
+  fs::copy_file(HORIZEL_PROGRAM_PATH, program);
+  const std::string scene = (dir / "plane.json").string();
+  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})";
+  const std::string render = "render '" + scene + "' -q -o '" + (dir / "out.png").string() + "'";
+  const std::string missing = (dir / "other.p").string();
+  const struct {
+    std::string arguments, module;
+  } cases[] = {{"info", (dir / "horizel.p").string()},
+               {"panel", (dir / "horizel.p").string()},
+               {render, (dir / "horizel.p").string()},
+               {"info --module '" + missing + "'", missing}};
+  for (const auto &c : cases) {
+    ProgramRun run = runProgram(c.arguments, program);
+    EXPECT_EQ(run.status, 2) << c.arguments;
+    EXPECT_EQ(run.err, "horizel: " + c.module +
+                           ": no such file (the plug-in is looked for as horizel.p beside the "
+                           "program; give its file with --module FILE)\n")
+        << c.arguments;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.png"));
+  fs::remove_all(dir);
 }
 
 // A module file cut short used to kill the program inside the dynamic loader (SIGBUS):

@@ -150,6 +150,14 @@ TEST_F(RenderCommand, SummaryNamesSizeAndRaysPerSecond) {
   EXPECT_NE(out.find("16x8"), std::string::npos) << out;
   EXPECT_NE(out.find("rays/s"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(dir_ / "s.png"));
+  // A range names the pictures by their pattern, from the first to the last written.
+  const std::string pattern = (dir_ / "r_###.png").string();
+  out = run("render --width 16 --height 8 --frames 0-20:10 -o " + pattern);
+  EXPECT_NE(out.find(" 3 frames in "), std::string::npos) << out;
+  EXPECT_NE(out.find("-> " + pattern + ": " + (dir_ / "r_000.png").string() + " to " +
+                     (dir_ / "r_020.png").string() + "\n"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -165,6 +165,41 @@ TEST(VolumetricInstance, SettingsWithinThePanelsLimitsGiveNoWarning) {
     ADD_FAILURE() << w.key << ": " << w.message;
 }
 
+// Blur sample counts within the panel's limits that a blurred plane makes extreme: none at all
+// (no rays, so nothing reflected or refracted) or costly; without blur the count is unused.
+TEST(VolumetricInstance, BlurSampleCountsTheBlurMakesExtremeAreWarnedAbout) {
+  Host host;
+  auto module = LoadedModule::open(HORIZEL_MODULE_PATH);
+  const struct {
+    const char *settings, *key, *message;
+  } cases[] = {
+      {R"({"refl_blur": 0.1, "refl_blur_sample": 0})", "refl_blur_sample",
+       "0 samples per side with refl_blur 0.1 trace no reflection rays: the plane shows no "
+       "reflection (1 or more gives a blurred one)"},
+      {R"({"tran_blur": 0.2, "tran_blur_sample": 0})", "tran_blur_sample",
+       "0 samples per side with tran_blur 0.2 trace no refraction rays: the plane shows no "
+       "refraction (1 or more gives a blurred one)"},
+      {R"({"refl_blur": 0.1, "refl_blur_sample": 33})", "refl_blur_sample",
+       "33 samples per side trace 1089 reflection rays at every blurred plane hit (the square of "
+       "the count; 32 already trace 1024): the render may take very long"},
+      {R"({"refl_blur": 0, "refl_blur_sample": 0, "tran_blur_sample": 1000})", nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    VolumetricInstance v(*module);
+    Volumetric vol;
+    vol.settings = nlohmann::json::parse(c.settings);
+    v.configure(vol, "volumetrics[0]");
+    const auto warnings = v.settingWarnings(vol, "volumetrics[0]", 0);
+    if (!c.key) {
+      EXPECT_TRUE(warnings.empty()) << c.settings << ": " << warnings.front().message;
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << c.settings;
+    EXPECT_EQ(warnings[0].key, std::string("volumetrics[0].settings.") + c.key);
+    EXPECT_EQ(warnings[0].message, c.message);
+  }
+}
+
 // The module's gradient context holds callbacks into it: the host must have it back before
 // the plug-in file can be unloaded.
 TEST(VolumetricInstance, TheLastInstanceHandsTheGradientContextBack) {

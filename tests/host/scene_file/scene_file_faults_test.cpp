@@ -108,7 +108,7 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
        "2:17: volumetrics[0].settings.refl_blur_sample: expected a whole number from "
        "-2147483648 to 2147483647"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"cast_shadow\": 2}}\n]}",
-       "2:17: volumetrics[0].settings.cast_shadow: expected true or false"},
+       "2:17: volumetrics[0].settings.cast_shadow: expected true, false, 1 or 0"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"color\": [1, 2]}}\n]}",
        "2:17: volumetrics[0].settings.color: expected three numbers [r, g, b]"},
       {"{\"volumetrics\": [\n  {\"settings\": [1]}\n]}",
