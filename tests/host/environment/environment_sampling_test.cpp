@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "panorama_map.h"
+
 #include "host/environment/environment.h"
 #include "host/environment/environment_file.h"
 #include "host/environment/panorama_distribution.h"
@@ -18,20 +20,6 @@ namespace horizel::host {
 namespace {
 
 const std::string kWorlds = "/usr/share/blender/datafiles/studiolights/world/";
-
-template <class F>
-std::vector<float> mapOf(int w, int h, F f) {
-  std::vector<float> rgb(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const Vec3 c = f(x, y);
-      float *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-      p[0] = float(c.x);
-      p[1] = float(c.y);
-      p[2] = float(c.z);
-    }
-  return rgb;
-}
 
 Environment make(int w, int h, std::vector<float> rgb, double headingDegrees = 0,
                  double intensity = 1) {

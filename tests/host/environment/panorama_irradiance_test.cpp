@@ -8,22 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "panorama_map.h"
+
 namespace horizel::host {
 namespace {
-
-template <class F>
-std::vector<float> mapOf(int w, int h, F f) {
-  std::vector<float> rgb(size_t(w) * size_t(h) * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const Vec3 c = f(x, y);
-      float *p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-      p[0] = float(c.x);
-      p[1] = float(c.y);
-      p[2] = float(c.z);
-    }
-  return rgb;
-}
 
 std::string describe(Vec3 n) {
   return "normal " + std::to_string(n.x) + " " + std::to_string(n.y) + " " + std::to_string(n.z);
