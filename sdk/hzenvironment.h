@@ -1,7 +1,8 @@
-/* "Horizel Environment 1": the light of the environment around the scene, for modules that
- * need it without the geometry in the way (a shadow catcher compares the two). Optional: a
- * host without an environment does not offer it, and a module that does not find it goes
- * on without. Plain C. */
+/* "Horizel Environment 1": the environment around the scene, for modules that need it
+ * without the geometry in the way: its light on a surface with and without the geometry (a
+ * shadow catcher compares the two), and its radiance in a direction (a ground that shows
+ * the panorama's floor). Optional: a host without an environment does not offer it, and a
+ * module that does not find it goes on without. Plain C. */
 #ifndef HORIZEL_SDK_HZENVIRONMENT_H
 #define HORIZEL_SDK_HZENVIRONMENT_H
 
@@ -24,6 +25,13 @@ typedef struct st_HzEnvironmentFuncs {
    * within a volumetric's evaluate). Safe on any number of render threads at once. */
   int (*irradiance)(const LWDVector position, const LWDVector normal, LWDVector occluded,
                     LWDVector unoccluded);
+  /* What a ray along `direction` (any length above 0) that meets nothing sees of the
+   * environment, with the host's mapping, rotation and intensity, averaged over a cone of
+   * full apex angle `spread` radians around it (0: the direction alone), the way the host
+   * filters its own rays. Returns 1, or 0 with `color` black when the scene has no
+   * environment, the direction is zero or not finite, or when not called on one of the
+   * host's render threads. Safe on any number of render threads at once. */
+  int (*radiance)(const LWDVector direction, double spread, LWDVector color);
 } HzEnvironmentFuncs;
 
 #ifdef __cplusplus

@@ -362,6 +362,21 @@ int RayTracer::environmentLight(const LWDVector position, const LWDVector normal
   });
 }
 
+int RayTracer::environmentRadiance(const LWDVector direction, double spread, LWDVector color) {
+  color[0] = color[1] = color[2] = 0;
+  return guarded(0, [&] {
+    RayThread *rt = tCurrent;
+    if (!rt) return 0;
+    const Environment *env = rt->tracer_.scene_.environment.get();
+    const Vec3 d(direction);
+    if (!env || !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || d == Vec3{})
+      return 0;
+    // A spread that is not a number or below zero filters nothing.
+    env->radiance(d, spread > 0 ? spread : 0).store(color);
+    return 1;
+  });
+}
+
 double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {
   return guarded(-1.0, [&] {
     RayThread *rt = tCurrent;

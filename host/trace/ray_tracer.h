@@ -122,6 +122,10 @@ class RayTracer {
   // environment (none, or radiosity off) or off a render thread.
   static int environmentLight(const LWDVector position, const LWDVector normal, LWDVector occluded,
                               LWDVector unoccluded);
+  // What a ray along `direction` that meets nothing sees of the environment, filtered over a
+  // cone of `spread` radians (the same service): 0, black, without an environment, for a
+  // zero or non-finite direction, or off a render thread.
+  static int environmentRadiance(const LWDVector direction, double spread, LWDVector color);
 
   const Scene &scene() const { return scene_; }
   const Geometry &geometry() const { return *geometry_; }

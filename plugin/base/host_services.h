@@ -26,8 +26,9 @@ extern HostServices hostServices;
 void lookupHostServices(GlobalFunc *global);
 
 // "Horizel Environment 1", the environment's light with and without the geometry in the
-// way; null when the host does not offer it (no environment). Looked up only by a render
-// whose plane catches shadows, before its first frame; read by render threads.
+// way and its radiance along a direction; null when the host does not offer it (no
+// environment). Looked up only by a render whose plane catches shadows or projects the
+// ground, before its first frame; read by render threads.
 extern const HzEnvironmentFuncs *environmentService;
 void lookupEnvironmentService();
 

@@ -10,6 +10,7 @@
 #include "plane/plane_lifecycle.h"
 #include "render/evaluate.h"
 #include "render/frame_time.h"
+#include "render/ground_projection.h"
 #include "render/lighting.h"
 #include "scene/scene_data.h"
 
@@ -92,8 +93,10 @@ void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 LWError initRender(LWInstance instance, int /*mode*/) {
   return guarded(kErrorText, [&]() -> LWError {
     prepareProjectionImages();
-    // A catcher's shadows include the environment's light when the host offers it.
-    if (const PlaneInstance *plane = asPlane(instance); plane && plane->shadow_catcher)
+    // A catcher's shadows include the environment's light when the host offers it, and a
+    // projected ground shows the environment's floor.
+    if (const PlaneInstance *plane = asPlane(instance);
+        plane && (plane->shadow_catcher || plane->ground_projection))
       lookupEnvironmentService();
     return nullptr;
   });
@@ -110,7 +113,10 @@ LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
   return guarded(kErrorText, [&]() -> LWError {
     currentTime = time;
     fillGlobalItemCache(time);
-    if (PlaneInstance *plane = asPlane(instance)) advanceChannels(*plane, time, frame);
+    if (PlaneInstance *plane = asPlane(instance)) {
+      advanceChannels(*plane, time, frame);
+      if (plane->ground_projection) placeProjectionCentre(*plane, time);
+    }
     return nullptr;
   });
 }

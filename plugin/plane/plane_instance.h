@@ -13,6 +13,9 @@ struct PlaneInstance {
   HORIZEL_PLANE_SETTINGS(HORIZEL_SETTING_MEMBER)
 #undef HORIZEL_SETTING_MEMBER
   char description[132];  // text returned by descln
+  // Set by newTime for each frame while ground_projection is on: the point the ground's
+  // panorama is projected from, in world coordinates. Not a setting: never saved or copied.
+  double projectionCentre[3] = {0, 0, 0};
 };
 
 }  // namespace horizel

@@ -113,7 +113,25 @@
           .min = 0)                                                                            \
   SETTING(double, fade_end, .id = 0x801A, .label = "Horizon fade end:",                        \
           .control = "distance", .data = "distance", .group = 11, .panel = 23, .record = 23,   \
-          .min = 0)
+          .min = 0)                                                                            \
+  /* Non-zero: the plane shows the environment's floor, projected from a point */             \
+  /* projection_height above the plane, where the panorama was taken, with the scene's */      \
+  /* shadows on it. The point is above the camera (projection_centre 0) or above */            \
+  /* (projection_x, projection_z) (1). */                                                      \
+  SETTING(int, ground_projection, .id = 0x801B, .label = "Ground projection:",                 \
+          .control = "iBoolean", .data = "integer", .group = 12, .panel = 24, .record = 24)    \
+  SETTING(double, projection_height, .id = 0x801C, .label = "Projection height:",              \
+          .control = "distance", .data = "distance", .group = 12, .panel = 25, .record = 25,   \
+          .min = 0, .enabledBy = "ground_projection", .initial = 1.5)                          \
+  SETTING(int, projection_centre, .id = 0x801D, .label = "Projection centre:",                 \
+          .control = "integer", .data = "integer", .group = 12, .panel = 26, .record = 26,     \
+          .min = 0, .max = 1, .enabledBy = "ground_projection")                                \
+  SETTING(double, projection_x, .id = 0x801E, .label = "Projection X:",                        \
+          .control = "distance", .data = "distance", .group = 12, .panel = 27, .record = 27,   \
+          .enabledBy = "ground_projection")                                                    \
+  SETTING(double, projection_z, .id = 0x801F, .label = "Projection Z:",                        \
+          .control = "distance", .data = "distance", .group = 12, .panel = 28, .record = 28,   \
+          .enabledBy = "ground_projection")
 // clang-format on
 
 namespace horizel {
@@ -147,6 +165,7 @@ inline constexpr SettingGroup kSettingGroups[] = {
     {8, kAdvancedPage},    // enhanced texture antialiasing
     {9, kAdvancedPage},    // fog
     {10, kAdvancedPage},   // shadow catcher
-    {11, kAdvancedPage}};  // horizon fade
+    {11, kAdvancedPage},   // horizon fade
+    {12, kAdvancedPage}};  // ground projection
 
 }  // namespace horizel

@@ -5,6 +5,7 @@
 #include "base/host_services.h"
 #include "gradient/shading_point.h"
 #include "render/frame_time.h"
+#include "render/ground_projection.h"
 #include "render/horizon_fade.h"
 #include "render/shading.h"
 #include "render/shadow_catcher.h"
@@ -46,9 +47,10 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
 
   // 11. Shade the hit.
-  const SurfaceShade shade = plane.shadow_catcher
-                                 ? shadeCatcher(plane, access, mp, P, N, D)
-                                 : shadeSurface(plane, access, mp, P, N, D, shadowRay);
+  const SurfaceShade shade =
+      !shadowRay && projectsGround(plane) ? shadeProjectedGround(plane, access, mp, P, N, D)
+      : plane.shadow_catcher              ? shadeCatcher(plane, access, mp, P, N, D)
+                                          : shadeSurface(plane, access, mp, P, N, D, shadowRay);
 
   // 12. Opacity.
   LWVolumeSample sample;

@@ -78,19 +78,22 @@ SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &acce
   const Vector3d Nb = bumpedNormal(plane, mp, N);
   // 2. The shadow.
   const CaughtShadow shadow = catchShadow(access, P, Nb);
-  Vector3d R = shadow.color;
-  // 3. Reflection of geometry only: the photograph already shows what the real ground
-  // reflects of the world around it.
-  const Vector3d C = channelValue(plane.color, mp);
+  // 3. Reflection of geometry only.
+  const Vector3d R = shadow.color + geometryReflection(plane, access, mp, P, N, Nb, D);
+  return {R, channelValue(plane.color, mp), 1.0 - shadow.density, 0.0, 1.0};
+}
+
+Vector3d geometryReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
+                            LWMicropol &mp, const Vector3d &P, const Vector3d &N,
+                            const Vector3d &Nb, const Vector3d &D) {
   const double Kr = channelValue(plane.Kr, mp).x;
-  const double CH = channelValue(plane.c_spec, mp).x;
   const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
-  if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
-    const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, true);
-    const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
-    R += Kr * mul(RC, tint);
-  }
-  return {R, C, 1.0 - shadow.density, 0.0, 1.0};
+  if (!(Kr > 0) || !(renderOpts & LWROPT_REFLECTTRACE)) return {};
+  const Vector3d C = channelValue(plane.color, mp);
+  const double CH = channelValue(plane.c_spec, mp).x;
+  const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, true);
+  const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
+  return Kr * mul(RC, tint);
 }
 
 }  // namespace horizel

@@ -29,4 +29,12 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
 SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
                           const Vector3d &P, const Vector3d &N, const Vector3d &D);
 
+// What a ground standing for a photographed one reflects: the geometry only (rays that miss
+// it count as black), times Kr and tinted by the colour highlights; black when Kr is 0 or
+// the host traces no reflections. The photograph already shows what the real ground
+// reflects of the world around it.
+Vector3d geometryReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
+                            LWMicropol &mp, const Vector3d &P, const Vector3d &N,
+                            const Vector3d &Nb, const Vector3d &D);
+
 }  // namespace horizel

@@ -1,6 +1,7 @@
 // "Horizel Environment 1": the environment's light on a surface, with and without the
-// geometry in the way, for a module that compares the two (a shadow catcher). Offered only
-// while the scene has an environment, so that a module finds nothing where there is none.
+// geometry in the way, for a module that compares the two (a shadow catcher), and its
+// radiance along a direction (a ground showing the panorama's floor). Offered only while the
+// scene has an environment, so that a module finds nothing where there is none.
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
 #include "host/trace/ray_tracer.h"
@@ -10,7 +11,7 @@ namespace horizel::host {
 
 namespace {
 
-HzEnvironmentFuncs environmentFuncs{&RayTracer::environmentLight};
+HzEnvironmentFuncs environmentFuncs{&RayTracer::environmentLight, &RayTracer::environmentRadiance};
 
 void *resolveEnvironment() {
   HostState *host = HostState::current();

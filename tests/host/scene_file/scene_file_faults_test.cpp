@@ -101,7 +101,8 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
        R"("altitude", "cast_shadow", "fog_flag", "fog_scale", "color", "Kd", "Ks", "gloss", )"
        R"("Kl", "Kr", "Kt", "eta", "c_spec", "c_tran", "bump", "refl_blur", "tran_blur", )"
        R"("refl_blur_sample", "tran_blur_sample", "enhance_aa", "shadow_catcher", "fade_start", )"
-       R"("fade_end")"},
+       R"("fade_end", "ground_projection", "projection_height", "projection_centre", )"
+       R"("projection_x", "projection_z")"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"altitude\": \"high\"}}\n]}",
        "2:17: volumetrics[0].settings.altitude: expected a number"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"refl_blur_sample\": 2.5}}\n]}",
@@ -227,13 +228,14 @@ TEST(SceneFileFaults, SavedDataThatCannotBeReadWholeIsRefused) {
       {data.substr(0, fifth),
        at + "2 of the data: block PluginDataLib is not closed (the data is cut short)"},
       {data.substr(0, half), at + std::to_string(halfLine) + " of the data: "},
-      {edited(data, "\n  23\n", "\n  2147483647\n"),
+      // The count of records (line 3), one for each setting.
+      {edited(data, "\n  28\n", "\n  2147483647\n"),
        at + std::to_string(lines) +
            " of the data: expected block PluginDataParam, found the end of block PluginDataLib"},
-      {edited(data, "\n  23\n", "\n  -1\n"),
+      {edited(data, "\n  28\n", "\n  -1\n"),
        at + "4 of the data: block PluginDataParam in block PluginDataLib left unread"},
-      {edited(data, "\n  23\n", "\n  \"23\"\n"),
-       at + "3 of the data: expected a 32-bit whole number, found text \"23\""},
+      {edited(data, "\n  28\n", "\n  \"28\"\n"),
+       at + "3 of the data: expected a 32-bit whole number, found text \"28\""},
       {edited(data, "    1346650700\n", "    \"1346650700\"\n"),
        at + "6 of the data: expected an unsigned 32-bit whole number, found text \"1346650700\""},
       {edited(data, "\"0.5\"", "0.5"), at},

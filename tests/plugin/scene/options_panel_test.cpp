@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@ uint32_t id(const char *setting) {
   return settingNamed(setting)->id;
 }
 
-TEST(OptionsPanel, CompositingControlsCloseTheAdvancedPage) {
+// The Advanced page ends with the compositing controls (the catcher, the horizon fade) and the
+// ground projection, whose four settings wait for its check box.
+TEST(OptionsPanel, CompositingAndProjectionControlsCloseTheAdvancedPage) {
   test::PlaneFixture fx;
   PlaneInstance *plane = fx.make();
   LWInterface ui{plane, nullptr, nullptr, nullptr};
@@ -26,33 +29,44 @@ TEST(OptionsPanel, CompositingControlsCloseTheAdvancedPage) {
   ASSERT_NE(panel, nullptr);
   const host::PanelGroup *advanced = panel->group(kAdvancedPage);
   ASSERT_NE(advanced, nullptr);
-  ASSERT_EQ(advanced->members.size(), 6u);
-  const host::PanelGroup *catcher = panel->group(advanced->members[4]);
-  const host::PanelGroup *fade = panel->group(advanced->members[5]);
-  ASSERT_TRUE(catcher && fade);
-  EXPECT_EQ(catcher->members, std::vector<uint32_t>{id("shadow_catcher")});
-  EXPECT_EQ(fade->members, (std::vector<uint32_t>{id("fade_start"), id("fade_end")}));
+  ASSERT_EQ(advanced->members.size(), 7u);
+  const std::vector<std::vector<uint32_t>> lastGroups = {
+      {id("shadow_catcher")},
+      {id("fade_start"), id("fade_end")},
+      {id("ground_projection"), id("projection_height"), id("projection_centre"),
+       id("projection_x"), id("projection_z")}};
+  for (size_t g = 0; g < lastGroups.size(); ++g) {
+    const host::PanelGroup *group = panel->group(advanced->members[4 + g]);
+    ASSERT_NE(group, nullptr) << g;
+    EXPECT_EQ(group->members, lastGroups[g]) << g;
+  }
   struct Case {
-    uint32_t id;
     const char *dataName, *dataType;
+    std::optional<long> min, max;
+    bool enabledWhenOff;  // enabled on a new plane, whose check boxes are off
   };
-  const Case cases[] = {{id("shadow_catcher"), "shadow_catcher", "integer"},
-                        {id("fade_start"), "fade_start", "distance"},
-                        {id("fade_end"), "fade_end", "distance"}};
+  const Case cases[] = {
+      {"shadow_catcher", "integer", {}, {}, true},
+      // Distances from the camera: not negative, no upper limit.
+      {"fade_start", "distance", 0, {}, true},
+      {"fade_end", "distance", 0, {}, true},
+      {"ground_projection", "integer", {}, {}, true},
+      {"projection_height", "distance", 0, {}, false},
+      {"projection_centre", "integer", 0, 1, false},
+      {"projection_x", "distance", {}, {}, false},
+      {"projection_z", "distance", {}, {}, false},
+  };
   for (const Case &c : cases) {
-    const host::PanelControl *control = panel->control(c.id);
-    ASSERT_NE(control, nullptr) << c.dataName;
+    SCOPED_TRACE(c.dataName);
+    const host::PanelControl *control = panel->control(id(c.dataName));
+    ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->dataName, c.dataName);
     EXPECT_EQ(control->dataType, c.dataType);
-    EXPECT_TRUE(panel->enabled(c.id)) << c.dataName;
+    EXPECT_EQ(panel->enabled(id(c.dataName)), c.enabledWhenOff);
+    const long *min = panel->minimum(id(c.dataName)), *max = panel->maximum(id(c.dataName));
+    EXPECT_EQ(min ? std::optional<long>(*min) : std::nullopt, c.min);
+    EXPECT_EQ(max ? std::optional<long>(*max) : std::nullopt, c.max);
   }
-  // Distances from the camera: not negative, no upper limit.
-  for (uint32_t control : {id("fade_start"), id("fade_end")}) {
-    ASSERT_NE(panel->minimum(control), nullptr) << control;
-    EXPECT_EQ(*panel->minimum(control), 0) << control;
-    EXPECT_EQ(panel->maximum(control), nullptr) << control;
-  }
-  EXPECT_EQ(panel->minimum(id("shadow_catcher")), nullptr);
 }
 
 // The control IDs the panel has always used; a setting added later takes an ID of its own.
@@ -79,7 +93,12 @@ TEST(OptionsPanel, ControlsKeepTheirIds) {
                                                     {"enhance_aa", 0x8014},
                                                     {"shadow_catcher", 0x8018},
                                                     {"fade_start", 0x8019},
-                                                    {"fade_end", 0x801A}};
+                                                    {"fade_end", 0x801A},
+                                                    {"ground_projection", 0x801B},
+                                                    {"projection_height", 0x801C},
+                                                    {"projection_centre", 0x801D},
+                                                    {"projection_x", 0x801E},
+                                                    {"projection_z", 0x801F}};
   for (const auto &[name, control] : kIds) {
     ASSERT_NE(settingNamed(name), nullptr) << name;
     EXPECT_EQ(settingNamed(name)->id, control) << name;

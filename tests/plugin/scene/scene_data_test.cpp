@@ -43,9 +43,20 @@ const char *const kStoredKeys[] = {"altitude",
                                    "bump",
                                    "shadow_catcher",
                                    "fade_start",
-                                   "fade_end"};
-// The records a build without the compositing settings knows: the first twenty.
-constexpr size_t kEarlierRecords = 20;
+                                   "fade_end",
+                                   "ground_projection",
+                                   "projection_height",
+                                   "projection_centre",
+                                   "projection_x",
+                                   "projection_z"};
+// Earlier builds, each knowing the records up to a point: without the compositing settings
+// the first twenty, without the ground projection the first twenty-three.
+struct EarlierBuild {
+  const char *name;
+  size_t records;
+};
+constexpr EarlierBuild kEarlierBuilds[] = {{"without the compositing settings", 20},
+                                           {"without the ground projection", 23}};
 
 // The keys of the table's records, in the order they are written.
 std::vector<std::string> recordKeys() {
@@ -90,51 +101,52 @@ TEST(SceneData, SavedInstanceHoldsTheVersionAndItsRecordsInTableOrder) {
   }
 }
 
-// What a build without the compositing settings writes: the same records, the first twenty.
-std::string saveEarlierRecords(PlaneInstance *p, IoEncoding e) {
+// What an earlier build writes: the same records, its first `records`.
+std::string saveEarlierRecords(PlaneInstance *p, IoEncoding e, size_t records) {
   SaveState save(e);
   const int32_t version = kSceneDataVersion;
   save.record()->writeI4(save.record(), &version, 1);
   ParameterTable table = parameterTable(*p);
-  writeParameterBlock(save.record(), table.data(), kEarlierRecords);
+  writeParameterBlock(save.record(), table.data(), records);
   return save.data();
 }
 
-TEST(SceneData, StreamsWithAndWithoutTheCompositingRecordsLoadInEitherBuild) {
+TEST(SceneData, StreamsWithAndWithoutTheLaterRecordsLoadInEitherBuild) {
   test::PlaneFixture fx;
   const std::vector<LWImageID> images = {fx.addImage("Tiles")};
-  for (IoEncoding e : kBothEncodings) {
-    SCOPED_TRACE(test::encodingName(e));
-    PlaneInstance *source = fx.make();
-    fx.randomize(*source, 5, images);
+  for (const EarlierBuild &earlier : kEarlierBuilds)
+    for (IoEncoding e : kBothEncodings) {
+      SCOPED_TRACE(std::string(earlier.name) + ", " + test::encodingName(e));
+      PlaneInstance *source = fx.make();
+      fx.randomize(*source, 5, images);
 
-    // 1. An earlier stream loads everything it holds; the later settings keep their defaults.
-    PlaneInstance *fromEarlier = fx.make();
-    test::loadInstanceFrom(fromEarlier, e, saveEarlierRecords(source, e));
-    test::PlainSettings expected = test::plainOf(*source);
-    const test::PlainSettings defaults = test::plainOf(*fx.make());
-    for (size_t n = kEarlierRecords; n < kSettingCount; ++n) {
-      const SettingRow &row = kSettings[kRecordOrder[n]];
-      ASSERT_FALSE(row.isChannel()) << row.name;
-      expected[row.name] = defaults.values[kRecordOrder[n]];
+      // 1. An earlier stream loads everything it holds; the later settings keep their defaults.
+      PlaneInstance *fromEarlier = fx.make();
+      test::loadInstanceFrom(fromEarlier, e, saveEarlierRecords(source, e, earlier.records));
+      test::PlainSettings expected = test::plainOf(*source);
+      const test::PlainSettings defaults = test::plainOf(*fx.make());
+      for (size_t n = earlier.records; n < kSettingCount; ++n) {
+        const SettingRow &row = kSettings[kRecordOrder[n]];
+        ASSERT_FALSE(row.isChannel()) << row.name;
+        expected[row.name] = defaults.values[kRecordOrder[n]];
+      }
+      EXPECT_EQ(test::plainOf(*fromEarlier), expected);
+
+      // 2. An earlier build, which knows only its first rows, skips the later records
+      // and reads every other setting and channel, down to the end of the block.
+      PlaneInstance *inEarlierBuild = fx.make();
+      LoadState load(e, test::saveInstanceTo(source, e));
+      const LWLoadState *l = load.record();
+      int32_t version = 0;
+      ASSERT_EQ(l->readI4(l, &version, 1), 1);
+      ParameterTable table = parameterTable(*inEarlierBuild);
+      readParameterBlock(l, table.data(), earlier.records);
+      EXPECT_EQ(load.depth(), 0);
+      EXPECT_EQ(test::plainOf(*inEarlierBuild), expected);
+      auto a = test::channelsOf(*source), b = test::channelsOf(*inEarlierBuild);
+      for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << channelName(i);
     }
-    EXPECT_EQ(test::plainOf(*fromEarlier), expected);
-
-    // 2. An earlier build, which knows only the first twenty rows, skips the new records
-    // and reads every other setting and channel, down to the end of the block.
-    PlaneInstance *inEarlierBuild = fx.make();
-    LoadState load(e, test::saveInstanceTo(source, e));
-    const LWLoadState *l = load.record();
-    int32_t version = 0;
-    ASSERT_EQ(l->readI4(l, &version, 1), 1);
-    ParameterTable table = parameterTable(*inEarlierBuild);
-    readParameterBlock(l, table.data(), kEarlierRecords);
-    EXPECT_EQ(load.depth(), 0);
-    EXPECT_EQ(test::plainOf(*inEarlierBuild), expected);
-    auto a = test::channelsOf(*source), b = test::channelsOf(*inEarlierBuild);
-    for (size_t i = 0; i < a.size(); ++i)
-      EXPECT_EQ(test::contentOf(*b[i]), test::contentOf(*a[i])) << channelName(i);
-  }
 }
 
 TEST(SceneData, AltitudeIsStoredAsBigEndianIeeeBytes) {
