@@ -22,9 +22,11 @@ TEST(ExampleScenes, MatchReferencePictures) {
     const char *scene;
     double time;
   };
-  const Case cases[] = {{"reference", 0}, {"fog", 0},     {"glass", 0},    {"blur", 0},
-                        {"projector", 0}, {"bump", 0},    {"animated", 0}, {"animated", 1.5},
-                        {"default", 0},   {"catcher", 0}, {"horizon", 0}};
+  const Case cases[] = {{"reference", 0}, {"fog", 0},         {"glass", 0},       {"blur", 0},
+                        {"projector", 0}, {"bump", 0},        {"animated", 0},    {"animated", 1.5},
+                        {"default", 0},   {"catcher", 0},     {"horizon", 0},     {"studio", 0},
+                        {"tiles", 0},     {"envelopes", 0.5}, {"envelopes", 1.5}, {"ice", 0},
+                        {"ice_saved", 0}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case &c = cases[i];
     nlohmann::json scene = exampleScene(c.scene);

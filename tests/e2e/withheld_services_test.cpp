@@ -22,9 +22,12 @@
 namespace horizel::test {
 namespace {
 
-const char *const kExamples[] = {
-    "default",  "reference",         "fog",       "glass",     "blur",          "projector", "bump",
-    "animated", "gradient_distance", "occlusion", "courtyard", "sunset_catcher"};
+const char *const kExamples[] = {"default",   "reference", "fog",
+                                 "glass",     "blur",      "projector",
+                                 "bump",      "animated",  "gradient_distance",
+                                 "occlusion", "courtyard", "sunset_catcher",
+                                 "studio",    "tiles",     "envelopes",
+                                 "ice"};
 
 // The services a host registers, by name.
 std::vector<std::string> serviceNames() {
