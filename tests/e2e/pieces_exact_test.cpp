@@ -80,10 +80,13 @@ TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
   // The same under a panorama: radiosity sampled by its brightness, reflections filtered.
   cases.push_back({"samplers under forest.exr", samplerScene()});
   cases.back().scene["environment"] = {{"file", kPanoramas + std::string("/forest.exr")}};
-  for (const char *name : {"reference", "fog", "glass", "projector", "bump", "animated",
-                           "gradient_distance", "courtyard", "sunset_catcher"}) {
+  for (const char *name :
+       {"reference", "fog", "glass", "projector", "bump", "animated", "gradient_distance",
+        "courtyard", "sunset_catcher", "courtyard_ground_animated"}) {
     cases.push_back({name, exampleScene(name)});
-    if (std::string(name) == "animated") cases.back().scene["render"]["time"] = 1.5;  // moving
+    // Moving: the ball, or the camera over the projected ground.
+    if (std::string(name) == "animated") cases.back().scene["render"]["time"] = 1.5;
+    if (std::string(name) == "courtyard_ground_animated") cases.back().scene["render"]["time"] = 1;
   }
   // Odd sizes, so that no piece edge falls on a 16-pixel render tile.
   constexpr int kWidth = 67, kHeight = 37, kThreads = 2;

@@ -22,12 +22,23 @@
 namespace horizel::test {
 namespace {
 
-const char *const kExamples[] = {"default",   "reference", "fog",
-                                 "glass",     "blur",      "projector",
-                                 "bump",      "animated",  "gradient_distance",
-                                 "occlusion", "courtyard", "sunset_catcher",
-                                 "studio",    "tiles",     "envelopes",
-                                 "ice"};
+const char *const kExamples[] = {"default",
+                                 "reference",
+                                 "fog",
+                                 "glass",
+                                 "blur",
+                                 "projector",
+                                 "bump",
+                                 "animated",
+                                 "gradient_distance",
+                                 "occlusion",
+                                 "courtyard",
+                                 "sunset_catcher",
+                                 "studio",
+                                 "tiles",
+                                 "envelopes",
+                                 "ice",
+                                 "courtyard_ground"};
 
 // The services a host registers, by name.
 std::vector<std::string> serviceNames() {
