@@ -11,6 +11,7 @@
 #include "render/evaluate.h"
 #include "render/frame_time.h"
 #include "render/lighting.h"
+#include "render/pass_report.h"
 #include "scene/scene_data.h"
 
 namespace horizel {
@@ -95,6 +96,7 @@ LWError initRender(LWInstance instance, int /*mode*/) {
     // A catcher's shadows include the environment's light when the host offers it.
     if (const PlaneInstance *plane = asPlane(instance); plane && plane->shadow_catcher)
       lookupEnvironmentService();
+    lookupPassesService();
     return nullptr;
   });
 }
@@ -102,6 +104,7 @@ LWError initRender(LWInstance instance, int /*mode*/) {
 void cleanupRender(LWInstance instance) {
   guardedVoid([&] {
     environmentService = nullptr;  // looked up again by the next render that needs it
+    passesService = nullptr;
     if (PlaneInstance *plane = asPlane(instance)) releaseChannels(*plane);
   });
 }

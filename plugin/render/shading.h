@@ -16,6 +16,7 @@ struct SurfaceShade {
   double transparency;     // first component of "Transparency", limited to 0..1
   double colorFilter;      // first component of "ColorFilter"
   double refractionIndex;  // first component of "RefractionIndex"
+  Vector3d reflection;     // what the reflection adds to shadedColor (a part of it)
 };
 
 // Secondary rays start this far off the plane, on the side they are meant for.

@@ -85,12 +85,14 @@ SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &acce
   const double Kr = channelValue(plane.Kr, mp).x;
   const double CH = channelValue(plane.c_spec, mp).x;
   const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
+  Vector3d reflected;
   if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
     const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, true);
     const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
-    R += Kr * mul(RC, tint);
+    reflected = Kr * mul(RC, tint);
+    R += reflected;
   }
-  return {R, C, 1.0 - shadow.density, 0.0, 1.0};
+  return {R, C, 1.0 - shadow.density, 0.0, 1.0, reflected};
 }
 
 }  // namespace horizel

@@ -1,0 +1,59 @@
+#include "render/pass_report.h"
+
+#include "base/host_services.h"
+#include "render/frame_time.h"
+#include "render/shadow_catcher.h"
+
+namespace horizel {
+
+const HzPassesFuncs *passesService = nullptr;
+
+void lookupPassesService() {
+  GlobalFunc *global = hostServices.global;
+  const auto *found =
+      global ? static_cast<const HzPassesFuncs *>(global(HZPASSES_GLOBAL, GFUSE_TRANSIENT))
+             : nullptr;
+  // A service that asks for nothing, or cannot take a report, is as good as none.
+  passesService = found && found->wanted && found->report ? found : nullptr;
+}
+
+namespace {
+
+// The share of the plane's colour that the scene's fog leaves at distance t, as evaluate
+// applies it (the fog's own colour is not the plane's).
+double keptThroughFog(const PlaneInstance &plane, double t) {
+  const LWFogInfo *fog = hostServices.fogInfo;
+  if (!plane.fog_flag || !fog || fog->type == LWFOG_NONE) return 1.0;
+  const double minD = fog->minDist(currentTime) * plane.fog_scale;
+  const double maxD = fog->maxDist(currentTime) * plane.fog_scale;
+  return 1.0 -
+         fogAmount(fog->type, t, minD, maxD, fog->minAmt(currentTime), fog->maxAmt(currentTime));
+}
+
+}  // namespace
+
+void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
+                       const Vector3d &P, const Vector3d &N, LWMicropol &mp,
+                       const SurfaceShade &shade, double fade) {
+  const unsigned wanted = passesService->wanted;
+  HzPassSample s{};
+  s.distance = at.t;
+  P.store(s.position);
+  N.store(s.normal);
+  (fade * shade.surfaceColor).store(s.albedo);
+  if (wanted & HZPASS_SHADOW) {
+    // A catcher's transparency is what its shadow leaves; any other plane finds the density
+    // the same way a catcher would, about the bumped normal that shading left in mp.
+    const double density = plane.shadow_catcher
+                               ? 1.0 - shade.transparency
+                               : catchShadow(access, P, Vector3d::from(mp.wNorm)).density;
+    // The fade scales the light the plane stops.
+    s.shadow = fade * density;
+  }
+  if (wanted & HZPASS_REFLECTION)
+    (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
+  s.coverage = fade;
+  passesService->report(access.ray, &s);
+}
+
+}  // namespace horizel
