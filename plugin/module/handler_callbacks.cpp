@@ -114,6 +114,7 @@ LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
     currentTime = time;
     fillGlobalItemCache(time);
     if (PlaneInstance *plane = asPlane(instance)) advanceChannels(*plane, time, frame);
+    preparePassFrame();
     return nullptr;
   });
 }

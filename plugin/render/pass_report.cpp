@@ -19,18 +19,32 @@ void lookupPassesService() {
 
 namespace {
 
+// The scene's fog at the frame's time, as evaluate reads it at every hit.
+struct FrameFog {
+  int type = LWFOG_NONE;
+  double minDist = 0, maxDist = 0, minAmount = 0, maxAmount = 0;
+};
+FrameFog frameFog;  // written before a frame's rays, read by render threads
+
 // The share of the plane's colour that the scene's fog leaves at distance t, as evaluate
 // applies it (the fog's own colour is not the plane's).
 double keptThroughFog(const PlaneInstance &plane, double t) {
-  const LWFogInfo *fog = hostServices.fogInfo;
-  if (!plane.fog_flag || !fog || fog->type == LWFOG_NONE) return 1.0;
-  const double minD = fog->minDist(currentTime) * plane.fog_scale;
-  const double maxD = fog->maxDist(currentTime) * plane.fog_scale;
-  return 1.0 -
-         fogAmount(fog->type, t, minD, maxD, fog->minAmt(currentTime), fog->maxAmt(currentTime));
+  const FrameFog &fog = frameFog;
+  if (!plane.fog_flag || fog.type == LWFOG_NONE) return 1.0;
+  const double minD = fog.minDist * plane.fog_scale;
+  const double maxD = fog.maxDist * plane.fog_scale;
+  return 1.0 - fogAmount(fog.type, t, minD, maxD, fog.minAmount, fog.maxAmount);
 }
 
 }  // namespace
+
+void preparePassFrame() {
+  frameFog = FrameFog();
+  const LWFogInfo *fog = hostServices.fogInfo;
+  if (!passesService || !fog || fog->type == LWFOG_NONE) return;
+  frameFog = {fog->type, fog->minDist(currentTime), fog->maxDist(currentTime),
+              fog->minAmt(currentTime), fog->maxAmt(currentTime)};
+}
 
 void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
                        const Vector3d &P, const Vector3d &N, LWMicropol &mp,

@@ -18,6 +18,10 @@ namespace horizel {
 extern const HzPassesFuncs *passesService;
 void lookupPassesService();
 
+// Reads what the reports need of the frame at currentTime (the scene's fog), before the
+// frame's rays are traced; a report reads it instead of asking the host at every hit.
+void preparePassFrame();
+
 // Reports the camera ray's hit at `at` (point P, normal N facing the ray), shaded as `shade`
 // with the record `mp` (whose wNorm holds the bumped normal) and faded by `fade` at the
 // horizon. The colour-like values are what the plane adds to the ray's colour: fog and
