@@ -105,7 +105,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
       RayThread rt(tracer_, scratch_[size_t(worker)]);
       // With render passes, each camera ray records what it meets first here.
       PassSample passSample;
-      PixelPasses pixelPasses;
+      PixelPasses pixelPasses(picture, passes);
       if (passes) rt.setPassSample(&passSample);
       for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
         int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
@@ -127,7 +127,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
             }
             picture.set(x - area.x0, y - area.y0, sum / double(samples));
             if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
-            if (passes) pixelPasses.store(picture, passes, x - area.x0, y - area.y0, samples);
+            if (passes) pixelPasses.store(x - area.x0, y - area.y0, samples);
           }
         int d = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(double(d) / tileCount);
