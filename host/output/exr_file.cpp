@@ -8,6 +8,7 @@
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
+#include <ImfThreading.h>
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/output/exr_header_check.h"
@@ -68,9 +70,21 @@ class DescriptorStream : public Imf::OStream {
   int error_ = 0;
 };
 
+// Compresses the lines of a picture with render passes (several times the channels of its
+// colour) on every core: OpenEXR's own threads, started once. The file's bytes are the same.
+void compressOnEveryCore() {
+  static const bool started = [] {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 1) Imf::setGlobalThreadCount(int(cores));
+    return true;
+  }();
+  (void)started;
+}
+
 }  // namespace
 
 void writeExr(const Picture &picture, int fd, const std::string &name) {
+  if (!picture.passes.empty()) compressOnEveryCore();
   const PixelRect rect = picture.region();
   Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
                      Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));

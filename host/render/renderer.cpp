@@ -88,7 +88,6 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   picture.originY = area.y0;
   picture.frame = frame;
   const unsigned passes = rs.passes;
-  picture.addPassChannels(passChannelNames(passes));
   int tilesX = (area.width() + kTile - 1) / kTile, tilesY = (area.height() + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
@@ -100,6 +99,15 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
     pool_ = std::make_unique<WorkerPool>(threads);
     scratch_ = std::vector<RayScratch>(size_t(threads));
   }
+  // The passes' channels, several times the colour's memory, made and cleared on every
+  // thread at once.
+  const std::vector<std::string> passNames = passChannelNames(passes);
+  picture.passes.resize(passNames.size());
+  if (passes)
+    pool_->run([&](int worker) {
+      for (size_t c = size_t(worker); c < passNames.size(); c += size_t(threads))
+        picture.passes[c] = {passNames[c], std::vector<float>(picture.pixels.size() / 3)};
+    });
   pool_->run([&](int worker) {
     try {
       RayThread rt(tracer_, scratch_[size_t(worker)]);
