@@ -76,6 +76,10 @@ int runMerge(const MergeArgs &args) {
   } catch (const PieceError &e) {
     return report(kBadPieces, e.what());
   }
+  if (!frame.passes.empty() && !pictureFormatHoldsPieces(args.output))
+    return report(kBadPieces, args.output +
+                                  ": the pieces carry render passes, which only an "
+                                  ".exr output holds");
   // 2. Their pixels. A piece holding NaN or infinite values is a broken render: it is
   // refused, so that it is rendered again, rather than passed on or changed.
   for (const std::string &path : args.pieces) {
@@ -85,7 +89,9 @@ int runMerge(const MergeArgs &args) {
     } catch (const std::runtime_error &e) {
       return report(kFileFailure, e.what());
     }
-    if (const uint64_t bad = countNonFinite(piece.pixels) + countNonFinite(piece.alpha))
+    uint64_t bad = countNonFinite(piece.pixels) + countNonFinite(piece.alpha);
+    for (const PassChannel &pass : piece.passes) bad += countNonFinite(pass.values);
+    if (bad)
       return report(kBadPieces, path + " holds " + std::to_string(bad) + " value" +
                                     (bad == 1 ? " that is" : "s that are") +
                                     " not finite numbers (NaN or infinite)");

@@ -27,6 +27,7 @@
 #include "host/render/frame_range.h"
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
+#include "host/scene/render_passes.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/scene_loader.h"
 #include "host/textures/images.h"
@@ -39,7 +40,7 @@ namespace {
 using namespace horizel::host;
 
 struct RenderArgs {
-  std::string scene, output = "render.png", module, saveScene, frames, tile;
+  std::string scene, output = "render.png", module, saveScene, frames, tile, passes;
   std::optional<int> width, height, samples, threads;
   std::optional<double> time;
   std::vector<int> pixelBounds;  // x0 x1 y0 y1
@@ -154,6 +155,14 @@ int runRender(const RenderArgs &args) {
                   " frames, more than the " + std::to_string(limits::kMaxFramesPerRange) +
                   " one range may hold");
   }
+  std::optional<unsigned> passes;
+  if (!args.passes.empty()) {
+    try {
+      passes = parseRenderPassList(args.passes);
+    } catch (const std::invalid_argument &e) {
+      return fail("--passes " + args.passes + ": " + e.what());
+    }
+  }
   int tileIndex = 0, tileCount = 0;
   if (!args.tile.empty() && !parseTile(args.tile, tileIndex, tileCount))
     return fail("--tile expects I/N with 1 <= I <= N, got \"" + args.tile + "\"");
@@ -227,6 +236,12 @@ int runRender(const RenderArgs &args) {
       return fail(e.what());
     }
   }
+
+  if (passes) scene.render.passes = *passes;
+  if (scene.render.passes && !pictureFormatHoldsPieces(args.output))
+    return fail(args.output + ": render passes are written as layers of an .exr; " +
+                (passes ? std::string("--passes") : std::string("the scene's render.passes")) +
+                " needs an .exr output");
 
   // A piece of the frame: the I-th of N, or given pixels.
   std::optional<PixelRect> region;
@@ -440,6 +455,11 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
       ->check(nonEmptyValue());
   cmd->add_flag("--alpha", args->alpha,
                 "Coverage (alpha) in the picture (.png or .exr), the backdrop left transparent");
+  cmd->add_option("--passes", args->passes,
+                  "Render passes written as layers beside the colour, to an .exr: any of " +
+                      renderPassNames() + ", separated by commas")
+      ->option_text("NAME,...")
+      ->check(nonEmptyValue());
   cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no summary");
   cmd->add_flag("--stats", args->stats, "Print the time of each phase and the rays traced by kind");
   cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });

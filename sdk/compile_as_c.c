@@ -1,6 +1,7 @@
 /* Proves the interface headers are plain C. */
+#include "hzpasses.h"
 #include "lwsdk.h"
 
 int horizel_sdk_compiles_as_c(void) {
-  return (int)sizeof(LWMicropol) > 0;
+  return (int)sizeof(LWMicropol) > 0 && (int)sizeof(HzPassesFuncs) > 0;
 }

@@ -8,6 +8,7 @@
 #include <ImfIntAttribute.h>
 #include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
+#include <ImfThreading.h>
 
 #include <unistd.h>
 
@@ -17,9 +18,11 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "host/output/exr_header_check.h"
+#include "host/scene/render_passes.h"
 
 namespace horizel::host {
 
@@ -67,9 +70,21 @@ class DescriptorStream : public Imf::OStream {
   int error_ = 0;
 };
 
+// Compresses the lines of a picture with render passes (several times the channels of its
+// colour) on every core: OpenEXR's own threads, started once. The file's bytes are the same.
+void compressOnEveryCore() {
+  static const bool started = [] {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores > 1) Imf::setGlobalThreadCount(int(cores));
+    return true;
+  }();
+  (void)started;
+}
+
 }  // namespace
 
 void writeExr(const Picture &picture, int fd, const std::string &name) {
+  if (!picture.passes.empty()) compressOnEveryCore();
   const PixelRect rect = picture.region();
   Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
                      Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));
@@ -82,6 +97,11 @@ void writeExr(const Picture &picture, int fd, const std::string &name) {
   for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(rgb, c, 3, rect));
   if (picture.hasAlpha())
     frame.insert("A", sliceOf(const_cast<float *>(picture.alpha.data()), 0, 1, rect));
+  // Render passes, each a layer of its own ("N.X" is channel X of layer N).
+  for (const PassChannel &pass : picture.passes) {
+    header.channels().insert(pass.name, Imf::Channel(Imf::FLOAT));
+    frame.insert(pass.name, sliceOf(const_cast<float *>(pass.values.data()), 0, 1, rect));
+  }
   DescriptorStream stream(fd, name);
   try {
     Imf::OutputFile file(stream, header);
@@ -162,6 +182,10 @@ PictureLayout layoutOf(const Imf::Header &header, const ColourChannels &channels
   layout.alpha = !channels.alpha.empty();
   if (const auto *number = header.findTypedAttribute<Imf::IntAttribute>(kFrameAttribute))
     layout.frame = number->value();
+  // Render passes in the channels' (alphabetical) order, which a picture written from them
+  // keeps.
+  for (auto i = header.channels().begin(); i != header.channels().end(); ++i)
+    if (isPassChannel(i.name())) layout.passChannels.emplace_back(i.name());
   return layout;
 }
 
@@ -221,6 +245,7 @@ Picture readExr(const std::string &path, uint64_t maxPixels) {
     picture.originX = layout.originX;
     picture.originY = layout.originY;
     picture.frame = layout.frame;
+    picture.addPassChannels(layout.passChannels);
     if (channels.kind == ColourChannels::Kind::LuminanceChroma) {
       readLuminanceChroma(path, picture);
       return picture;
@@ -237,6 +262,8 @@ Picture readExr(const std::string &path, uint64_t maxPixels) {
         frame.insert(*names[c], sliceOf(picture.pixels.data(), c, 3, rect));
     }
     if (layout.alpha) frame.insert(channels.alpha, sliceOf(picture.alpha.data(), 0, 1, rect));
+    for (PassChannel &pass : picture.passes)
+      frame.insert(pass.name, sliceOf(pass.values.data(), 0, 1, rect));
     file.setFrameBuffer(frame);
     file.readPixels(data.min.y, data.max.y);
     if (channels.kind == ColourChannels::Kind::Grey)

@@ -1,6 +1,7 @@
 // Pictures in files. The file type follows the extension: .png is 8-bit sRGB-encoded (RGBA
 // with straight alpha when the picture has alpha), .exr holds linear floats (RGBA
-// premultiplied, and the piece of the frame a picture holds), .pfm linear colour only.
+// premultiplied, the piece of the frame a picture holds and its render passes), .pfm linear
+// colour only.
 #pragma once
 
 #include <cstdint>

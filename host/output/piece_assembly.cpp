@@ -16,6 +16,13 @@ std::string frameOf(const PictureLayout &p) {
   return p.frame ? "frame " + std::to_string(*p.frame) : "no frame number";
 }
 
+std::string passesOf(const PictureLayout &p) {
+  if (p.passChannels.empty()) return "no pass channels";
+  std::string names;
+  for (const std::string &c : p.passChannels) names += (names.empty() ? "" : " ") + c;
+  return "the pass channels " + names;
+}
+
 PixelRect intersection(const PixelRect &a, const PixelRect &b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -45,6 +52,9 @@ void PieceAssembly::add(const PictureLayout &piece, const std::string &name) {
     if (piece.alpha != first_.alpha)
       throw PieceError(name + (piece.alpha ? " has" : " has no") + " alpha, " + first +
                        (first_.alpha ? " has" : " has none"));
+    if (piece.passChannels != first_.passChannels)
+      throw PieceError(name + " has " + passesOf(piece) + ", " + first + " has " +
+                       passesOf(first_));
     if (!first_.frame) first_.frame = piece.frame;
   }
   // In 64 bits: a piece's origin and size may add up beyond an int.
@@ -114,6 +124,7 @@ Picture PieceAssembly::frame() const {
   }
   Picture frame(width, height, first_.alpha);
   frame.frame = first_.frame;
+  frame.addPassChannels(first_.passChannels);
   return frame;
 }
 
@@ -131,6 +142,9 @@ void PieceAssembly::place(const Picture &piece, const std::string &name, Picture
                 sizeof(float) * 3 * size_t(piece.width));
     if (piece.hasAlpha())
       std::memcpy(&frame.alpha[to], &piece.alpha[from], sizeof(float) * size_t(piece.width));
+    for (size_t c = 0; c < piece.passes.size(); ++c)
+      std::memcpy(&frame.passes[c].values[to], &piece.passes[c].values[from],
+                  sizeof(float) * size_t(piece.width));
   }
 }
 

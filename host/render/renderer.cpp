@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/render/backdrop_plate.h"
+#include "host/render/pixel_passes.h"
 #include "host/services/scene/scene_info_service.h"
 #include "host/trace/camera.h"
 
@@ -86,6 +87,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   picture.originX = area.x0;
   picture.originY = area.y0;
   picture.frame = frame;
+  const unsigned passes = rs.passes;
   int tilesX = (area.width() + kTile - 1) / kTile, tilesY = (area.height() + kTile - 1) / kTile;
   int tileCount = tilesX * tilesY;
   std::atomic<int> next{0}, done{0};
@@ -97,9 +99,22 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
     pool_ = std::make_unique<WorkerPool>(threads);
     scratch_ = std::vector<RayScratch>(size_t(threads));
   }
+  // The passes' channels, several times the colour's memory, made and cleared on every
+  // thread at once.
+  const std::vector<std::string> passNames = passChannelNames(passes);
+  picture.passes.resize(passNames.size());
+  if (passes)
+    pool_->run([&](int worker) {
+      for (size_t c = size_t(worker); c < passNames.size(); c += size_t(threads))
+        picture.passes[c] = {passNames[c], std::vector<float>(picture.pixels.size() / 3)};
+    });
   pool_->run([&](int worker) {
     try {
       RayThread rt(tracer_, scratch_[size_t(worker)]);
+      // With render passes, each camera ray records what it meets first here.
+      PassSample passSample;
+      PixelPasses pixelPasses(picture, passes);
+      if (passes) rt.setPassSample(&passSample);
       for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
         int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
         int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
@@ -112,12 +127,15 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
             for (int k = 0; k < samples; ++k) {
               double sx, sy, c = 0;
               pixelSampleOffset(x, y, k, samples, sx, sy);
+              if (passes) passSample = PassSample();
               sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy), seen,
                                          alpha ? &c : nullptr);
               coverage += c;
+              if (passes) pixelPasses.add(passSample, sx, sy);
             }
             picture.set(x - area.x0, y - area.y0, sum / double(samples));
             if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
+            if (passes) pixelPasses.store(x - area.x0, y - area.y0, samples);
           }
         int d = done.fetch_add(1) + 1;
         if (worker == 0 && progress) progress(double(d) / tileCount);

@@ -63,6 +63,7 @@ struct PictureLayout {
   int originX = 0, originY = 0;
   bool alpha = false;
   std::optional<int> frame;
+  std::vector<std::string> passChannels;  // names of the pass channels beside the colour
   PixelRect region() const { return {originX, originY, originX + width, originY + height}; }
   bool operator==(const PictureLayout &) const = default;
 };
@@ -73,6 +74,13 @@ inline std::string describePixels(const PixelRect &r) {
          std::to_string(r.y1);
 }
 
+// One channel of a render pass beside the colour ("Z", "N.X", ...): a value per pixel, row by
+// row from the top left.
+struct PassChannel {
+  std::string name;
+  std::vector<float> values;
+};
+
 struct Picture {
   int width = 0, height = 0;  // of the pixels held
   std::vector<float> pixels;  // RGB, row by row from the top left
@@ -80,7 +88,8 @@ struct Picture {
   // The whole frame the pixels belong to, and where they lie in it.
   int frameWidth = 0, frameHeight = 0;
   int originX = 0, originY = 0;
-  std::optional<int> frame;  // the animation frame shown, when known
+  std::optional<int> frame;         // the animation frame shown, when known
+  std::vector<PassChannel> passes;  // render passes, when a render asks for them
 
   Picture() = default;
   Picture(int w, int h, bool withAlpha = false)
@@ -93,7 +102,15 @@ struct Picture {
 
   bool hasAlpha() const { return !alpha.empty(); }
   PictureLayout layout() const {
-    return {width, height, frameWidth, frameHeight, originX, originY, hasAlpha(), frame};
+    PictureLayout l{width,   height,     frameWidth, frameHeight, originX,
+                    originY, hasAlpha(), frame,      {}};
+    for (const PassChannel &c : passes) l.passChannels.push_back(c.name);
+    return l;
+  }
+  // Adds a pass channel of zeros for every name.
+  void addPassChannels(const std::vector<std::string> &names) {
+    for (const std::string &name : names)
+      passes.push_back({name, std::vector<float>(size_t(width) * size_t(height), 0.0f)});
   }
   // The pixels held, in frame coordinates.
   PixelRect region() const { return {originX, originY, originX + width, originY + height}; }

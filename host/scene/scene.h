@@ -106,7 +106,8 @@ struct RenderSettings {
   bool shadows = true, reflection = true, refraction = true;
   double time = 0;
   double fps = 30;
-  bool alpha = false;  // pictures carry coverage, the backdrop left out (premultiplied)
+  bool alpha = false;   // pictures carry coverage, the backdrop left out (premultiplied)
+  unsigned passes = 0;  // HZPASS_ bits: render passes written beside the colour (EXR only)
   int renderOpts() const {
     return (shadows ? LWROPT_SHADOWTRACE : 0) | (reflection ? LWROPT_REFLECTTRACE : 0) |
            (refraction ? LWROPT_REFRACTTRACE : 0);

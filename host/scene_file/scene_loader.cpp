@@ -11,6 +11,7 @@
 #include "host/json/message_text.h"
 #include "host/output/image_output.h"
 #include "host/output/picture_values.h"
+#include "host/scene/render_passes.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
@@ -101,7 +102,7 @@ struct Reader {
 
   void render(const JsonValue &v, RenderSettings &r) {
     JsonObject o = v.object({"width", "height", "samples", "threads", "ray_depth", "shadows",
-                             "reflection", "refraction", "time", "fps", "alpha"});
+                             "reflection", "refraction", "time", "fps", "alpha", "passes"});
     using namespace limits;
     if (o.has("width")) r.width = o["width"].wholeNumber(kMinPictureSide, kMaxPictureSide);
     if (o.has("height")) r.height = o["height"].wholeNumber(kMinPictureSide, kMaxPictureSide);
@@ -114,6 +115,23 @@ struct Reader {
     if (o.has("time")) r.time = o["time"].number();
     if (o.has("fps")) r.fps = o["fps"].number(kMinFps, kMaxFps);
     if (o.has("alpha")) r.alpha = o["alpha"].boolean();
+    if (o.has("passes")) r.passes = passList(o["passes"]);
+  }
+
+  // A list of pass names, each known and given once.
+  unsigned passList(const JsonValue &v) {
+    JsonList list = v.list("pass names");
+    unsigned passes = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      const JsonValue name = list[i];
+      const std::optional<unsigned> bit = renderPassBit(name.string());
+      if (!bit)
+        name.fail("no pass is named " + quotedText(name.string()) + " (the passes are " +
+                  renderPassNames() + ")");
+      if (passes & *bit) name.fail(quotedText(name.string()) + " is listed twice");
+      passes |= *bit;
+    }
+    return passes;
   }
 
   // The backdrop's colour, and the picture camera rays see in its place.

@@ -188,6 +188,8 @@ Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
     compositeVolumetrics(rt, q, found ? hit.t : kNoHit, color, transmit, false,
                          q.coverage ? &uncovered : nullptr);
   if (q.coverage) *q.coverage = found ? 1.0 : 1.0 - uncovered;
+  if (rt.passSample_ && found && q.kind == RayKind::Camera)
+    rt.passSample_->takeObjectHit(hit.t, hit.position, hit.normal, q.dir);
   if (isBlack(transmit)) return color;
   Vec3 behind = found ? shadeObject(rt, q, hit) : q.backdrop ? *q.backdrop : sky(rt, q.dir);
   return color + transmit * behind;
@@ -374,6 +376,15 @@ int RayTracer::environmentRadiance(const LWDVector direction, double spread, LWD
     // A spread that is not a number or below zero filters nothing.
     env->radiance(d, spread > 0 ? spread : 0).store(color);
     return 1;
+  });
+}
+
+void RayTracer::reportPass(void *ray, const HzPassSample *sample) {
+  guardedVoid([&] {
+    RayThread *rt = tCurrent;
+    // The camera ray's offer is the thread's outermost frame; deeper ones are other rays.
+    if (!rt || !rt->passSample_ || !sample || rt->top_ == 0 || ray != rt->frames_[0].get()) return;
+    rt->passSample_->takeReport(*sample);
   });
 }
 

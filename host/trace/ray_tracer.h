@@ -18,6 +18,7 @@
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"
+#include "host/trace/pass_sample.h"
 #include "host/trace/sky_light.h"
 #include "lwsdk.h"
 
@@ -69,6 +70,9 @@ class RayThread {
 
   const RayCounts &counts() const { return counts_; }
   using Frame = RayScratch::Frame;
+  // Where the camera rays traced next record what they meet first, for the render passes;
+  // null (the default) records nothing.
+  void setPassSample(PassSample *sample) { passSample_ = sample; }
 
  private:
   friend class RayTracer;
@@ -83,6 +87,7 @@ class RayThread {
   // The footprint of the current camera ray (radians): what a ray that misses sees of the
   // environment is averaged over it.
   double spread_ = 0;
+  PassSample *passSample_ = nullptr;
   RayCounts counts_;
 };
 
@@ -126,6 +131,10 @@ class RayTracer {
   // cone of `spread` radians (the same service): 0, black, without an environment, for a
   // zero or non-finite direction, or off a render thread.
   static int environmentRadiance(const LWDVector direction, double spread, LWDVector color);
+  // A volumetric's report of what the camera ray `ray` (its access record's ray) meets, for
+  // the render passes ("Horizel Passes 1"): taken into the calling thread's pass sample when
+  // `ray` is the camera ray being traced there, ignored otherwise.
+  static void reportPass(void *ray, const HzPassSample *sample);
 
   const Scene &scene() const { return scene_; }
   const Geometry &geometry() const { return *geometry_; }

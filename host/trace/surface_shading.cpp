@@ -91,6 +91,7 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
     vparms_->getVal(s.color, time_, &mp, c);
     C = Vec3(c);
   }
+  if (rt.passSample_ && q.kind == RayKind::Camera) rt.passSample_->takeObjectAlbedo(C);
   double Kd = scalar(s.diffuse, 1.0, &mp);
   double Ks = scalar(s.specular, 0.0, &mp);
   double G = scalar(s.glossiness, 0.4, &mp);

@@ -12,6 +12,7 @@
 #include "render/frame_time.h"
 #include "render/ground_projection.h"
 #include "render/lighting.h"
+#include "render/pass_report.h"
 #include "scene/scene_data.h"
 
 namespace horizel {
@@ -98,6 +99,7 @@ LWError initRender(LWInstance instance, int /*mode*/) {
     if (const PlaneInstance *plane = asPlane(instance);
         plane && (plane->shadow_catcher || plane->ground_projection))
       lookupEnvironmentService();
+    lookupPassesService();
     return nullptr;
   });
 }
@@ -105,6 +107,7 @@ LWError initRender(LWInstance instance, int /*mode*/) {
 void cleanupRender(LWInstance instance) {
   guardedVoid([&] {
     environmentService = nullptr;  // looked up again by the next render that needs it
+    passesService = nullptr;
     if (PlaneInstance *plane = asPlane(instance)) releaseChannels(*plane);
   });
 }
@@ -117,6 +120,7 @@ LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
       advanceChannels(*plane, time, frame);
       if (plane->ground_projection) placeProjectionCentre(*plane, time);
     }
+    preparePassFrame();
     return nullptr;
   });
 }

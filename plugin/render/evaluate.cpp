@@ -7,6 +7,7 @@
 #include "render/frame_time.h"
 #include "render/ground_projection.h"
 #include "render/horizon_fade.h"
+#include "render/pass_report.h"
 #include "render/shading.h"
 #include "render/shadow_catcher.h"
 
@@ -90,6 +91,8 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   R.store(sample.color);
   if (fade < 1.0) fadeSample(fade, sample);
   if (access.addSample) access.addSample(access.ray, &sample);
+  if (passesService && (access.flags & LWVEF_CAMERA))
+    reportPlanePasses(plane, access, at, P, N, mp, shade, fade);
   return 1.0;
 }
 

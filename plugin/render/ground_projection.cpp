@@ -43,9 +43,10 @@ SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAcce
     const double direction[3] = {fromCentre.x, fromCentre.y, fromCentre.z};
     environmentService->radiance(direction, mp.spotSize / distance, g);
   }
-  Vector3d R = shadow.color + (1.0 - shadow.density) * Vector3d::from(g);
-  R += geometryReflection(plane, access, mp, P, N, Nb, D);
-  return {R, channelValue(plane.color, mp), 0.0, 0.0, 1.0};
+  const Vector3d G = Vector3d::from(g);
+  const Vector3d reflected = geometryReflection(plane, access, mp, P, N, Nb, D);
+  const Vector3d R = shadow.color + (1.0 - shadow.density) * G + reflected;
+  return {R, G, 0.0, 0.0, 1.0, reflected, shadow.density};
 }
 
 }  // namespace horizel

@@ -27,7 +27,8 @@ bool projectsGround(const PlaneInstance &plane);
 // towards P, filtered over the hit's footprint (mp.spotSize) seen from the centre; where the
 // scene shades P, the catcher's shadow takes its share: shadow colour × density + (1 −
 // density) × G; plus the reflection of geometry (Kr, tinted by the colour highlights).
-// Opaque: the ground hides what lies behind it.
+// Opaque: the ground hides what lies behind it. Its surface colour is G, the ground as
+// photographed.
 SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAccess &access,
                                   LWMicropol &mp, const Vector3d &P, const Vector3d &N,
                                   const Vector3d &D);

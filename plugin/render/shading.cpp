@@ -93,10 +93,12 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
 
   const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
   // 8. Reflection, tinted by the colour highlights.
+  Vector3d reflected;
   if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
     const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, false);
     const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
-    R += Kr * mul(RC, tint);
+    reflected = Kr * mul(RC, tint);
+    R += reflected;
   }
   // 9. Refraction, tinted by the colour filter.
   if (T > 0 && eta != 1.0 && !shadowRay && (renderOpts & LWROPT_REFRACTTRACE)) {
@@ -110,7 +112,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
     const Vector3d tint = F * C + Vector3d{1 - F, 1 - F, 1 - F};
     R += T * mul(TC, tint);
   }
-  return {R, C, T, F, eta};
+  return {R, C, T, F, eta, reflected};
 }
 
 }  // namespace horizel

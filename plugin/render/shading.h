@@ -12,10 +12,14 @@ class SurfaceChannel;
 
 struct SurfaceShade {
   Vector3d shadedColor;    // colour at the hit, reflection and refraction included, no fog
-  Vector3d surfaceColor;   // the "Color" channel at the hit
+  Vector3d surfaceColor;   // the "Color" channel at the hit (the projected ground's colour)
   double transparency;     // first component of "Transparency", limited to 0..1
   double colorFilter;      // first component of "ColorFilter"
   double refractionIndex;  // first component of "RefractionIndex"
+  Vector3d reflection;     // what the reflection adds to shadedColor (a part of it)
+  // The density of the shadow the scene casts at the hit, when the shading found it (a
+  // catcher, the projected ground); below 0 when it did not.
+  double shadowDensity = -1;
 };
 
 // Secondary rays start this far off the plane, on the side they are meant for.

@@ -79,8 +79,14 @@ SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &acce
   // 2. The shadow.
   const CaughtShadow shadow = catchShadow(access, P, Nb);
   // 3. Reflection of geometry only.
-  const Vector3d R = shadow.color + geometryReflection(plane, access, mp, P, N, Nb, D);
-  return {R, channelValue(plane.color, mp), 1.0 - shadow.density, 0.0, 1.0};
+  const Vector3d reflected = geometryReflection(plane, access, mp, P, N, Nb, D);
+  return {shadow.color + reflected,
+          channelValue(plane.color, mp),
+          1.0 - shadow.density,
+          0.0,
+          1.0,
+          reflected,
+          shadow.density};
 }
 
 Vector3d geometryReflection(const PlaneInstance &plane, const LWVolumeAccess &access,

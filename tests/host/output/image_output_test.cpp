@@ -112,6 +112,34 @@ TEST_F(PictureFiles, ExrPieceKeepsItsPlaceInTheFrame) {
   EXPECT_FALSE(readPicture(at("still.exr")).frame.has_value());
 }
 
+// Render passes are layers of the EXR beside the colour: each pass channel reads back, in
+// the file's (alphabetical) order, with the layout naming them; channels that are no pass
+// are not taken for one.
+TEST_F(PictureFiles, ExrKeepsRenderPassesAsLayers) {
+  Picture p = sample(true);
+  p.addPassChannels({"Z", "N.X", "N.Y", "N.Z", "plane.A"});
+  for (size_t c = 0; c < p.passes.size(); ++c)
+    for (size_t i = 0; i < p.passes[c].values.size(); ++i)
+      p.passes[c].values[i] = float(c * 100 + i) + 0.5f;
+  p.passes[0].values[2] = 1e10f;  // the backdrop's depth
+  writePicture(p, at("passes.exr"));
+  const Picture read = readPicture(at("passes.exr"));
+  const std::vector<std::string> order = {"N.X", "N.Y", "N.Z", "Z", "plane.A"};
+  EXPECT_EQ(readPictureLayout(at("passes.exr")).passChannels, order);
+  ASSERT_EQ(read.passes.size(), order.size());
+  for (const PassChannel &c : read.passes) {
+    const auto written = std::find_if(p.passes.begin(), p.passes.end(),
+                                      [&](const PassChannel &w) { return w.name == c.name; });
+    ASSERT_NE(written, p.passes.end()) << c.name;
+    EXPECT_EQ(c.values, written->values) << c.name;
+  }
+  EXPECT_EQ(read.pixels, p.pixels);
+  EXPECT_EQ(read.alpha, p.alpha);
+  // A picture without passes has none when read.
+  writePicture(sample(false), at("plain.exr"));
+  EXPECT_TRUE(readPicture(at("plain.exr")).passes.empty());
+}
+
 TEST(NumberedPaths, HashesTakeTheNumberElseItGoesBeforeTheExtension) {
   struct Case {
     const char *pattern;

@@ -61,6 +61,34 @@ TEST(PieceAssembly, PiecesInAnyOrderMakeTheFrameExactly) {
   }
 }
 
+// Render passes go with their pixels into the frame, channel by channel.
+TEST(PieceAssembly, RenderPassesArePutTogetherWithThePixels) {
+  Picture whole = wholeFrame();
+  whole.addPassChannels({"Z", "plane.A"});
+  for (size_t c = 0; c < whole.passes.size(); ++c)
+    for (size_t i = 0; i < whole.passes[c].values.size(); ++i)
+      whole.passes[c].values[i] = float(c * 1000 + i);
+  auto piece = [&](PixelRect r) {
+    Picture p = cut(whole, r);
+    p.addPassChannels({"Z", "plane.A"});
+    for (size_t c = 0; c < p.passes.size(); ++c)
+      for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x)
+          p.passes[c].values[size_t(y - r.y0) * size_t(r.width()) + size_t(x - r.x0)] =
+              whole.passes[c].values[size_t(y) * size_t(whole.width) + size_t(x)];
+    return p;
+  };
+  const Picture frame = assemble({{piece({3, 2, 7, 5}), "c.exr"},
+                                  {piece({0, 0, 7, 2}), "a.exr"},
+                                  {piece({0, 2, 3, 5}), "b.exr"}});
+  ASSERT_EQ(frame.passes.size(), 2u);
+  for (size_t c = 0; c < 2; ++c) {
+    EXPECT_EQ(frame.passes[c].name, whole.passes[c].name);
+    EXPECT_EQ(frame.passes[c].values, whole.passes[c].values) << frame.passes[c].name;
+  }
+  EXPECT_EQ(frame.pixels, whole.pixels);
+}
+
 TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   Picture whole = wholeFrame();
   Picture otherSize = cut(whole, {0, 2, 7, 5});
@@ -70,6 +98,8 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   Picture withAlpha = cut(wholeFrame(true), {0, 2, 7, 5});
   Picture outside = cut(whole, {0, 2, 7, 5});
   outside.originY = 3;
+  Picture withPasses = cut(whole, {0, 2, 7, 5});
+  withPasses.addPassChannels({"Z"});
   struct Case {
     const char *what;
     Picture second;  // added after a.exr, the top two rows
@@ -79,6 +109,7 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
       {"another size", otherSize, "b.exr is a piece of a 8x5 frame, a.exr of a 7x5 frame"},
       {"another frame", otherFrame, "b.exr is frame 4, a.exr is frame 3"},
       {"alpha", withAlpha, "b.exr has alpha, a.exr has none"},
+      {"passes", withPasses, "b.exr has the pass channels Z, a.exr has no pass channels"},
       {"outside", outside, "b.exr: its pixels 0 7 3 6 are not inside its 7x5 frame"},
       {"overlap", cut(whole, {2, 1, 5, 5}), "b.exr overlaps a.exr in the pixels 2 5 1 2"},
   };

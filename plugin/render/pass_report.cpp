@@ -1,0 +1,73 @@
+#include "render/pass_report.h"
+
+#include "base/host_services.h"
+#include "render/frame_time.h"
+#include "render/shadow_catcher.h"
+
+namespace horizel {
+
+const HzPassesFuncs *passesService = nullptr;
+
+void lookupPassesService() {
+  GlobalFunc *global = hostServices.global;
+  const auto *found =
+      global ? static_cast<const HzPassesFuncs *>(global(HZPASSES_GLOBAL, GFUSE_TRANSIENT))
+             : nullptr;
+  // A service that asks for nothing, or cannot take a report, is as good as none.
+  passesService = found && found->wanted && found->report ? found : nullptr;
+}
+
+namespace {
+
+// The scene's fog at the frame's time, as evaluate reads it at every hit.
+struct FrameFog {
+  int type = LWFOG_NONE;
+  double minDist = 0, maxDist = 0, minAmount = 0, maxAmount = 0;
+};
+FrameFog frameFog;  // written before a frame's rays, read by render threads
+
+// The share of the plane's colour that the scene's fog leaves at distance t, as evaluate
+// applies it (the fog's own colour is not the plane's).
+double keptThroughFog(const PlaneInstance &plane, double t) {
+  const FrameFog &fog = frameFog;
+  if (!plane.fog_flag || fog.type == LWFOG_NONE) return 1.0;
+  const double minD = fog.minDist * plane.fog_scale;
+  const double maxD = fog.maxDist * plane.fog_scale;
+  return 1.0 - fogAmount(fog.type, t, minD, maxD, fog.minAmount, fog.maxAmount);
+}
+
+}  // namespace
+
+void preparePassFrame() {
+  frameFog = FrameFog();
+  const LWFogInfo *fog = hostServices.fogInfo;
+  if (!passesService || !fog || fog->type == LWFOG_NONE) return;
+  frameFog = {fog->type, fog->minDist(currentTime), fog->maxDist(currentTime),
+              fog->minAmt(currentTime), fog->maxAmt(currentTime)};
+}
+
+void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
+                       const Vector3d &P, const Vector3d &N, LWMicropol &mp,
+                       const SurfaceShade &shade, double fade) {
+  const unsigned wanted = passesService->wanted;
+  HzPassSample s{};
+  s.distance = at.t;
+  P.store(s.position);
+  N.store(s.normal);
+  (fade * shade.surfaceColor).store(s.albedo);
+  if (wanted & HZPASS_SHADOW) {
+    // A catcher and the projected ground found the density while shading; any other plane
+    // finds it the same way a catcher would, about the bumped normal that shading left in mp.
+    const double density = shade.shadowDensity >= 0
+                               ? shade.shadowDensity
+                               : catchShadow(access, P, Vector3d::from(mp.wNorm)).density;
+    // The fade scales the light the plane stops.
+    s.shadow = fade * density;
+  }
+  if (wanted & HZPASS_REFLECTION)
+    (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
+  s.coverage = fade;
+  passesService->report(access.ray, &s);
+}
+
+}  // namespace horizel
