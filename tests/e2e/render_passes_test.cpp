@@ -42,7 +42,6 @@ Vec3 pass3At(const Picture &p, const std::string &layer, const char *const names
           passAt(p, layer + "." + names[2], x, y)};
 }
 const char *const kXYZ[3] = {"X", "Y", "Z"};
-const char *const kRGB[3] = {"R", "G", "B"};
 
 TEST(RenderPasses, PlaneDepthNormalAndPositionMatchTheClosedFormUpToTheHorizon) {
   // A level camera: the horizon lies between the middle rows, so the rows just below it meet
