@@ -16,6 +16,7 @@
 #include "host/render/render_session.h"
 #include "lwsdk.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 #include "test_images.h"
 
 namespace horizel::test {
@@ -26,16 +27,8 @@ using host::Picture;
 using host::Vec3;
 using json = nlohmann::json;
 
-class EnvironmentScene : public ::testing::Test {
+class EnvironmentScene : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("horizel_environment_e2e_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A panorama of one colour, or the two colours of the upper and the lower half.
   std::string panorama(const std::string &name, Vec3 upper, Vec3 lower) {
     const int w = 32, h = 16;
@@ -57,12 +50,8 @@ class EnvironmentScene : public ::testing::Test {
     return session.render();
   }
 
-  fs::path dir_;
+  static Vec3 at(const Picture &p, int x, int y) { return p.at(x, y); }
 };
-
-Vec3 at(const Picture &p, int x, int y) {
-  return p.at(x, y);
-}
 
 // Camera rays that miss see the panorama, or the plate in its place; a mirror sees the
 // panorama too, plate or not.

@@ -15,6 +15,7 @@
 #include "host/trace/camera.h"
 #include "panorama_map.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 #include "test_images.h"
 
 namespace horizel::test {
@@ -28,19 +29,9 @@ using json = nlohmann::json;
 constexpr double kPi = 3.14159265358979323846;
 const std::string kCourtyard = "/usr/share/blender/datafiles/studiolights/world/courtyard.exr";
 
-class GroundProjection : public ::testing::Test {
+class GroundProjection : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("horizel_ground_projection_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   Picture render(const json &scene) { return renderScene(scene, 2, dir_.string()); }
-
-  fs::path dir_;
 };
 
 json projectedPlane(const json &settings) {

@@ -15,6 +15,7 @@
 #include "host/scene/render_passes.h"
 #include "host/trace/camera.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
@@ -165,16 +166,7 @@ TEST(RenderPasses, ShadowIsTheCatchersDensityWhetherOrNotThePlaneCatches) {
   EXPECT_EQ(passAt(catcher, "shadow.R", 0, catcher.height - 1), 0.0f) << "open ground";
 }
 
-class RenderPassFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_render_passes_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+class RenderPassFiles : public TemporaryFolderTest {};
 
 TEST_F(RenderPassFiles, PassesAreChosenByNameAndRefusedBeforeRendering) {
   const std::string catcher = HORIZEL_SOURCE_DIR "/examples/catcher.json";
