@@ -72,16 +72,21 @@ class Interrupt : public ::testing::Test {
 
 TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
   bool signalled = false;
+  // The signals arrive at moments spread over a whole render, however fast this machine is.
+  const auto begun = std::chrono::steady_clock::now();
   pid_t first = start();
   ASSERT_EQ(wait(first, signalled), 0);
-  const host::Picture previous = host::readPicture(output_);
+  const int renderMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - begun)
+                               .count());
+  host::Picture previous = host::readPicture(output_);
 
   std::mt19937 random(7);
   const int signals[] = {SIGINT, SIGTERM};
   int handled = 0;
   for (int round = 0; round < 8; ++round) {
     const int signal = signals[round % 2];
-    const int delayMs = std::uniform_int_distribution<int>(0, 2500)(random);
+    const int delayMs = std::uniform_int_distribution<int>(0, renderMs)(random);
     pid_t pid = start();
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     ::kill(pid, signal);
@@ -93,7 +98,13 @@ TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
         << delayMs << " ms";
     handled += !signalled && code == 128 + signal;
     EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "round " << round;
-    EXPECT_EQ(host::readPicture(output_).pixels, previous.pixels) << "round " << round;
+    // A render that finished leaves its own picture, which may differ in the noise of
+    // blurred reflections (drawn per thread); one that was stopped leaves the one before.
+    const host::Picture now = host::readPicture(output_);
+    if (!signalled && code == 0)
+      previous = now;
+    else
+      EXPECT_EQ(now.pixels, previous.pixels) << "round " << round;
   }
   EXPECT_GE(handled, 4) << "most signals arrive while rendering or writing";
 }

@@ -122,9 +122,11 @@ TEST(Geometry, RaysBeyondEmbreesRangeMissInsteadOfAborting) {
 // and it does not shrink the range of the other objects.
 TEST(Geometry, ObjectsScaledToNothingAreLeftOut) {
   Scene scene;
+  // Large enough that a ray from 1e17 away meets it in single precision, where Embree's
+  // answer for a small ball there depends on the processor's instructions.
   Object ball;
-  ball.radius = 1;
-  ball.xf.position = Vec3{0, 0, 5};
+  ball.radius = 1e15;
+  ball.xf.position = Vec3{0, 0, 2e15};
   scene.objects.push_back(ball);
   for (Vec3 scale : {Vec3{0, 1, 1}, Vec3{1e-20, 1e-20, 1e-20}, Vec3{1, 1e-300, 1}}) {
     Object flat;
