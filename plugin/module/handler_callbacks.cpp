@@ -94,12 +94,13 @@ void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 LWError initRender(LWInstance instance, int /*mode*/) {
   return guarded(kErrorText, [&]() -> LWError {
     prepareProjectionImages();
-    // A catcher's shadows include the environment's light when the host offers it, and a
-    // projected ground shows the environment's floor.
-    if (const PlaneInstance *plane = asPlane(instance);
-        plane && (plane->shadow_catcher || plane->ground_projection))
-      lookupEnvironmentService();
     lookupPassesService();
+    // A catcher's shadows, and so the shadow pass of any plane, include the environment's
+    // light when the host offers it, and a projected ground shows the environment's floor.
+    if (const PlaneInstance *plane = asPlane(instance);
+        plane &&
+        (plane->shadow_catcher || plane->ground_projection || (passesService && wantsShadowPass())))
+      lookupEnvironmentService();
     return nullptr;
   });
 }

@@ -47,11 +47,13 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   const double Pa[3] = {P.x, P.y, P.z};
   mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
 
-  // 11. Shade the hit.
+  // 11. Shade the hit; for the shadow pass, with the density of the shadow on it.
+  const bool reportsPasses = passesService && (access.flags & LWVEF_CAMERA);
   const SurfaceShade shade =
       !shadowRay && projectsGround(plane) ? shadeProjectedGround(plane, access, mp, P, N, D)
-      : plane.shadow_catcher              ? shadeCatcher(plane, access, mp, P, N, D)
-                                          : shadeSurface(plane, access, mp, P, N, D, shadowRay);
+      : plane.shadow_catcher
+          ? shadeCatcher(plane, access, mp, P, N, D)
+          : shadeSurface(plane, access, mp, P, N, D, shadowRay, reportsPasses && wantsShadowPass());
 
   // 12. Opacity.
   LWVolumeSample sample;
@@ -91,8 +93,7 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   R.store(sample.color);
   if (fade < 1.0) fadeSample(fade, sample);
   if (access.addSample) access.addSample(access.ray, &sample);
-  if (passesService && (access.flags & LWVEF_CAMERA))
-    reportPlanePasses(plane, access, at, P, N, mp, shade, fade);
+  if (reportsPasses) reportPlanePasses(plane, access, at, P, N, shade, fade);
   return 1.0;
 }
 

@@ -16,6 +16,9 @@ constexpr double kHalfPi = 1.5707963267948966;
 // Falloff at a light's own position, or over a range of 0, would divide by zero; distances
 // and ranges below this are taken as this, which keeps the result finite.
 constexpr double kMinFalloffDistance = 1e-9;
+// The host's shadowed light and our own unshadowed light come from separate code and may
+// differ in the last bits; a fully lit point must stay exactly unshadowed.
+constexpr double kFullyLit = 1e-9;
 
 // The light's vectors for `codes` from one snapshot of the cache; zero where it has none.
 template <int N>
@@ -28,6 +31,12 @@ std::array<Vector3d, N> cachedParams(LWItemID item, const int (&codes)[N]) {
 }
 
 }  // namespace
+
+double ShadowTally::density() const {
+  if (!(withoutShadows > 0)) return 0.0;
+  const double density = 1.0 - withShadows / withoutShadows;
+  return density > kFullyLit ? std::min(density, 1.0) : 0.0;
+}
 
 void prepareProjectionImages() {
   const LWItemInfo *items = hostServices.itemInfo;
@@ -168,8 +177,29 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
   return out;
 }
 
+std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows, const Vector3d &P,
+                                         const Vector3d &Nb, int r, const Vector3d &sampleDirection,
+                                         const Vector3d &sampleColor,
+                                         const UnshadowedLight *evaluated) {
+  const double shadowed = r != 0 ? channelAverage(sampleColor) : 0.0;
+  double unshadowed = shadowed;
+  Vector3d L = sampleDirection;
+  if (castsShadows) {
+    const UnshadowedLight U = evaluated ? *evaluated : evaluateLightUnshadowed(light, P);
+    unshadowed = channelAverage(U.color);
+    L = U.direction;
+  } else if (r == 0) {
+    return {};
+  }
+  L.normalize();
+  const double d = dot(-L, Nb);
+  if (!(d > 0)) return {};
+  return DiffuseShare{d, shadowed, unshadowed};
+}
+
 DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
-                              const Vector3d &V, double G, bool withSpecular) {
+                              const Vector3d &V, double G, bool withSpecular,
+                              ShadowTally *shadows) {
   DirectLight sum;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
@@ -184,10 +214,17 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
     const int r = access.illuminate(light, Pa, Ldir, Lcol);
     if (r == 0) Lcol[0] = Lcol[1] = Lcol[2] = 0.0;
     Vector3d L = Vector3d::from(Ldir), Lc = Vector3d::from(Lcol);
-    // 2. Shadow colour, in proportion to the light the shadow took away.
     const int type = lights->type(light);
-    if (type >= LWLIGHT_DISTANT && type <= LWLIGHT_SPOT && lights->shadowType(light) != 0) {
-      const UnshadowedLight U = evaluateLightUnshadowed(light, P);
+    const bool centred = type >= LWLIGHT_DISTANT && type <= LWLIGHT_SPOT;
+    const bool casts = (centred || shadows) && lights->shadowType(light) != 0;
+    UnshadowedLight U;
+    if (centred && casts) U = evaluateLightUnshadowed(light, P);
+    // The light with and without its shadows, before the shadow colour is added.
+    if (shadows && !(lights->flags(light) & LWLFL_NO_DIFFUSE))
+      if (const auto share = diffuseShare(light, casts, P, Nb, r, L, Lc, centred ? &U : nullptr))
+        shadows->add(share->cosine * share->shadowed, share->cosine * share->unshadowed);
+    // 2. Shadow colour, in proportion to the light the shadow took away.
+    if (centred && casts) {
       L = U.direction;
       double sc[3] = {0, 0, 0};
       lights->shadowColor(light, currentTime, sc);

@@ -3,6 +3,8 @@
 // parameter cache, never from the host, on the per-ray path.
 #pragma once
 
+#include <optional>
+
 #include "base/vector3d.h"
 #include "lwsdk.h"
 
@@ -13,20 +15,60 @@ struct DirectLight {
   Vector3d specular;  // Ls: sum over the lights of (half-vector cosine)^e x colour
 };
 
+// The diffuse light at a point with shadows and as it would be without, summed over what
+// lights it (each light's channel average times its cosine, and the environment's light),
+// from which the share that shadows take is found.
+struct ShadowTally {
+  double withShadows = 0.0, withoutShadows = 0.0;
+
+  void add(double shadowed, double unshadowed) {
+    withShadows += shadowed;
+    withoutShadows += unshadowed;
+  }
+  // 1 − with ÷ without: 0 where fully lit or unlit, 1 in full shadow.
+  double density() const;
+};
+
+// A colour's channel average, as shadow densities weigh light.
+inline double channelAverage(const Vector3d &c) {
+  return (c.x + c.y + c.z) * (1.0 / 3.0);
+}
+
 // Calls needAA on every spotlight's projection image (render pass init). Does nothing
 // without the item-info service.
 void prepareProjectionImages();
 
 // Ld and Ls over all scene lights at the point P with bumped normal Nb, view vector V and
 // glossiness G. Without the item-info or light-info service no light is gathered. Ls is
-// left zero without `withSpecular`, for surfaces whose specular level is zero.
+// left zero without `withSpecular`, for surfaces whose specular level is zero. With
+// `shadows`, also adds each light's diffuse share to it (diffuseShare), from the same samples
+// of the host: no more rays.
 DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
-                              const Vector3d &V, double G, bool withSpecular = true);
+                              const Vector3d &V, double G, bool withSpecular = true,
+                              ShadowTally *shadows = nullptr);
 
 struct UnshadowedLight {
   Vector3d direction;  // from the light towards P, not normalised (forward axis if distant)
   Vector3d color;
 };
+
+// One light's diffuse light at a point, for a ShadowTally: the channel averages of the
+// host's sample (shadows applied) and of the light without its shadows, and the cosine
+// they are weighted by.
+struct DiffuseShare {
+  double cosine = 0.0;  // of the light's direction to the bumped normal, above 0
+  double shadowed = 0.0, unshadowed = 0.0;
+};
+
+// The share at P with bumped normal Nb of a light whose diffuse light counts, from the host's
+// sample (illuminate's result r, direction and colour); empty when it adds nothing. A light
+// that casts shadows is evaluated without them (`evaluated`, when the caller has done so
+// already), linear and area lights as their centre lights, and its direction taken from
+// there. Allocates nothing.
+std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows, const Vector3d &P,
+                                         const Vector3d &Nb, int r, const Vector3d &sampleDirection,
+                                         const Vector3d &sampleColor,
+                                         const UnshadowedLight *evaluated = nullptr);
 
 // The light's own evaluation at P without shadows: colour x falloff x cone or projection.
 UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P);

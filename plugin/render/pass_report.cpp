@@ -1,8 +1,10 @@
 #include "render/pass_report.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "base/host_services.h"
 #include "render/frame_time.h"
-#include "render/shadow_catcher.h"
 
 namespace horizel {
 
@@ -47,23 +49,17 @@ void preparePassFrame() {
 }
 
 void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
-                       const Vector3d &P, const Vector3d &N, LWMicropol &mp,
-                       const SurfaceShade &shade, double fade) {
+                       const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
+                       double fade) {
   const unsigned wanted = passesService->wanted;
   HzPassSample s{};
   s.distance = at.t;
   P.store(s.position);
   N.store(s.normal);
   (fade * shade.surfaceColor).store(s.albedo);
-  if (wanted & HZPASS_SHADOW) {
-    // A catcher and the projected ground found the density while shading; any other plane
-    // finds it the same way a catcher would, about the bumped normal that shading left in mp.
-    const double density = shade.shadowDensity >= 0
-                               ? shade.shadowDensity
-                               : catchShadow(access, P, Vector3d::from(mp.wNorm)).density;
-    // The fade scales the light the plane stops.
-    s.shadow = fade * density;
-  }
+  assert(!(wanted & HZPASS_SHADOW) || shade.shadowDensity >= 0);
+  // The fade scales the light the plane stops.
+  if (wanted & HZPASS_SHADOW) s.shadow = fade * std::max(shade.shadowDensity, 0.0);
   if (wanted & HZPASS_REFLECTION)
     (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
   s.coverage = fade;

@@ -22,15 +22,17 @@ void lookupPassesService();
 // frame's rays are traced; a report reads it instead of asking the host at every hit.
 void preparePassFrame();
 
+// Whether the render writes the shadow pass; only while passesService is set.
+inline bool wantsShadowPass() {
+  return (passesService->wanted & HZPASS_SHADOW) != 0;
+}
+
 // Reports the camera ray's hit at `at` (point P, normal N facing the ray), shaded as `shade`
-// with the record `mp` (whose wNorm holds the bumped normal) and faded by `fade` at the
-// horizon. The colour-like values are what the plane adds to the ray's colour: fog and
-// fade taken into account. The shadow density the shading did not find (a plane that is
-// neither a catcher nor the projected ground) is found as a catcher would find it, from the
-// lights' illuminate, only when the shadow pass is wanted.
-// Allocates nothing.
+// and faded by `fade` at the horizon. The colour-like values are what the plane adds to the
+// ray's colour: fog and fade taken into account. The shadow density is the one the shading
+// found (asked for when wantsShadowPass()). Allocates nothing.
 void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
-                       const Vector3d &P, const Vector3d &N, LWMicropol &mp,
-                       const SurfaceShade &shade, double fade);
+                       const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
+                       double fade);
 
 }  // namespace horizel

@@ -47,7 +47,8 @@ Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &acces
 }
 
 SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay) {
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay,
+                          bool findShadowDensity) {
   // 1. Bump.
   const Vector3d Nb = bumpedNormal(plane, mp, N);
 
@@ -68,7 +69,9 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
 
   // 4, 5. Direct light.
   const Vector3d V = -D;
-  const DirectLight light = gatherDirectLight(access, P, Nb, V, G, Ks != 0);
+  ShadowTally shadows;
+  ShadowTally *const tally = findShadowDensity ? &shadows : nullptr;
+  const DirectLight light = gatherDirectLight(access, P, Nb, V, G, Ks != 0, tally);
   Vector3d R = Kd * mul(C, light.diffuse) + Ks * light.specular + Kl * C;
 
   // 6. Ambient (radiosity when the host has it) and caustics.
@@ -76,7 +79,13 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   const double q[3] = {Q.x, Q.y, Q.z};
   double nb[3] = {Nb.x, Nb.y, Nb.z};
   double A[3] = {0, 0, 0};
-  if (access.illuminate) {
+  // For the shadow density, the environment's light also as if nothing stood in the way:
+  // its occluded part is the radiosity illuminate gives, from the same rays.
+  double open[3] = {0, 0, 0};
+  const HzEnvironmentFuncs *environment = tally && access.illuminate ? environmentService : nullptr;
+  if (environment && environment->irradiance(q, nb, A, open)) {
+    tally->add(channelAverage(Vector3d::from(A)), channelAverage(Vector3d::from(open)));
+  } else if (access.illuminate) {
     if (access.illuminate(LWITEM_RADIOSITY, q, nb, A) == 0) {
       if (hostServices.lightInfo && hostServices.lightInfo->ambient)
         hostServices.lightInfo->ambient(currentTime, A);
@@ -112,7 +121,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
     const Vector3d tint = F * C + Vector3d{1 - F, 1 - F, 1 - F};
     R += T * mul(TC, tint);
   }
-  return {R, C, T, F, eta, reflected};
+  return {R, C, T, F, eta, reflected, tally ? shadows.density() : -1.0};
 }
 
 }  // namespace horizel

@@ -40,8 +40,12 @@ Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &acces
                          const Vector3d &D, bool geometryOnly);
 
 // Shades the hit P (normal N facing the ray, unit ray direction D) with the filled record
-// `mp`; writes the bumped normal into mp.wNorm. Allocates nothing.
+// `mp`; writes the bumped normal into mp.wNorm. With `findShadowDensity`, also finds the
+// density of the shadow at the hit from the light the shading gathers, as a catcher would
+// from its own (the environment's share at the point radiosity is gathered at, just off
+// the plane), without asking for more light. Allocates nothing.
 SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay);
+                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay,
+                          bool findShadowDensity = false);
 
 }  // namespace horizel

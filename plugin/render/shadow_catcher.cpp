@@ -9,66 +9,40 @@
 
 namespace horizel {
 
-namespace {
-
-// The host's shadowed light and our own unshadowed light come from separate code and may
-// differ in the last bits; a fully lit point must stay exactly invisible.
-constexpr double kFullyLit = 1e-9;
-
-double average(const Vector3d &c) {
-  return (c.x + c.y + c.z) * (1.0 / 3.0);
-}
-
-}  // namespace
-
 CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb) {
   CaughtShadow out;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
   if (!items || !lights || !access.illuminate) return out;
   const double Pa[3] = {P.x, P.y, P.z};
-  double withShadows = 0.0, withoutShadows = 0.0;
+  ShadowTally tally;
   Vector3d lostTint;
   for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
     // Only diffuse light shows a shadow on the ground.
     if (lights->flags(light) & LWLFL_NO_DIFFUSE) continue;
     double dir[3] = {0, 0, 0}, rgb[3] = {0, 0, 0};
     const int r = access.illuminate(light, Pa, dir, rgb);
-    const double shadowed = r != 0 ? average(Vector3d::from(rgb)) : 0.0;
-    double unshadowed = shadowed;
-    Vector3d L = Vector3d::from(dir);
-    if (lights->shadowType(light) != 0) {
-      // Linear and area lights light as their centre does, so their own evaluation holds too.
-      const UnshadowedLight U = evaluateLightUnshadowed(light, P);
-      unshadowed = average(U.color);
-      L = U.direction;
-    } else if (r == 0) {
-      continue;
-    }
-    L.normalize();
-    const double d = dot(-L, Nb);
-    if (!(d > 0)) continue;
-    withShadows += d * shadowed;
-    withoutShadows += d * unshadowed;
+    const bool casts = lights->shadowType(light) != 0;
+    const auto share =
+        diffuseShare(light, casts, P, Nb, r, Vector3d::from(dir), Vector3d::from(rgb));
+    if (!share) continue;
+    const double d = share->cosine;
+    tally.add(d * share->shadowed, d * share->unshadowed);
     double sc[3] = {0, 0, 0};
     lights->shadowColor(light, currentTime, sc);
-    lostTint += (d * (unshadowed - shadowed)) * Vector3d::from(sc);
+    lostTint += (d * (share->unshadowed - share->shadowed)) * Vector3d::from(sc);
   }
   // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
   // to a black shadow.
   if (const HzEnvironmentFuncs *environment = environmentService) {
     const double n[3] = {Nb.x, Nb.y, Nb.z};
     double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
-    if (environment->irradiance(Pa, n, occluded, unoccluded)) {
-      withShadows += average(Vector3d::from(occluded));
-      withoutShadows += average(Vector3d::from(unoccluded));
-    }
+    if (environment->irradiance(Pa, n, occluded, unoccluded))
+      tally.add(channelAverage(Vector3d::from(occluded)),
+                channelAverage(Vector3d::from(unoccluded)));
   }
-  if (!(withoutShadows > 0)) return out;
-  const double density = 1.0 - withShadows / withoutShadows;
-  if (!(density > kFullyLit)) return out;
-  out.density = std::min(density, 1.0);
-  out.color = (1.0 / withoutShadows) * lostTint;
+  out.density = tally.density();
+  if (out.density > 0) out.color = (1.0 / tally.withoutShadows) * lostTint;
   return out;
 }
 

@@ -117,10 +117,12 @@ TEST(RenderPasses, PlaneDepthNormalAndPositionMatchTheClosedFormUpToTheHorizon) 
 }
 
 // Asking for passes changes no bit of the picture: not with a catcher and alpha, nor with
-// a plane that reflects (whose shadow pass makes it ask the lights once more), nor with fog
-// or glass.
+// a plane that reflects, nor with fog or glass, nor where the plane's shadow pass takes the
+// environment's light from its radiosity (courtyard) or area and linear lights' from its
+// direct light (studio).
 TEST(RenderPasses, BeautyIsTheSameBitForBitWithAndWithoutPasses) {
-  for (const char *name : {"catcher", "default", "fog", "glass", "horizon"}) {
+  for (const char *name :
+       {"catcher", "default", "fog", "glass", "horizon", "courtyard", "studio"}) {
     nlohmann::json scene = exampleScene(name);
     scene["render"]["width"] = 72;
     scene["render"]["height"] = 40;
@@ -139,31 +141,73 @@ TEST(RenderPasses, BeautyIsTheSameBitForBitWithAndWithoutPasses) {
 }
 
 // The shadow pass of a plane that is no catcher is the density a catcher finds at the same
-// place; under the ball it is dark, on open ground nothing.
+// place, though the plane finds it from the light its own shading gathered: under lights
+// that cast shadows, lights that cast none, area, linear and spot lights, a light without
+// diffuse light (no part of any shadow on the ground), and an environment. The
+// environment's share comes from the plane's radiosity rays, which start just off the plane
+// where the catcher's start on it: the same estimate with other jitter, so near it, not equal.
 TEST(RenderPasses, ShadowIsTheCatchersDensityWhetherOrNotThePlaneCatches) {
-  const nlohmann::json base = nlohmann::json::parse(R"({
-    "render": {"width": 48, "height": 27, "samples": 2, "passes": ["shadow", "coverage"]},
-    "camera": {"position": [0, 1.5, -6], "target": [0, 0.5, 0], "fov": 50},
-    "lights": [{"type": "distant", "rotation": [20, 50, 0], "shadow": "raytrace"},
-               {"type": "distant", "rotation": [0, 90, 0], "intensity": 0.4, "shadow": "off"}],
-    "objects": [{"shape": "sphere", "position": [0, 0.6, 0], "radius": 0.6}],
-    "volumetrics": [{"server": "Vethra_Horizel", "settings": {"shadow_catcher": true}}]
-  })");
-  const Picture catcher = renderScene(base);
-  nlohmann::json ground = base;
-  ground["volumetrics"][0]["settings"]["shadow_catcher"] = false;
-  const Picture plane = renderScene(ground);
-  float darkest = 0;
-  for (int y = 0; y < catcher.height; ++y)
-    for (int x = 0; x < catcher.width; ++x) {
-      const float a = passAt(catcher, "shadow.R", x, y), b = passAt(plane, "shadow.R", x, y);
-      EXPECT_NEAR(a, b, 1e-6) << x << "," << y;
-      EXPECT_EQ(passAt(catcher, "shadow.G", x, y), a) << "grey at " << x << "," << y;
-      darkest = std::max(darkest, a);
+  struct Case {
+    const char *what;
+    const char *lights;  // the scene's lights and whatever else lights it, as JSON members
+    double tolerance;    // per pixel
+    double darkest;      // the deepest shadow, 0 to skip the check
+    double openGround;   // the most shadow in the picture's corner, far from the ball
+  };
+  const Case cases[] = {
+      // A full shadow takes the shadowing light's share: 1 / (1 + 0.4 / sin 50°) of the light.
+      {"distant lights",
+       R"("lights": [{"type": "distant", "rotation": [20, 50, 0], "shadow": "raytrace"},
+                     {"type": "distant", "rotation": [0, 90, 0], "intensity": 0.4,
+                      "shadow": "off"}])",
+       1e-6, 1.0 / (1.0 + 0.4 / std::sin(50 * M_PI / 180)), 0},
+      {"area, linear, spot and a light without diffuse",
+       R"("lights": [{"type": "area", "position": [1.5, 3, -1], "rotation": [0, 90, 0],
+                      "size": 1.5, "samples": 3, "falloff": "inverse_square", "range": 3,
+                      "shadow": "raytrace"},
+                     {"type": "linear", "position": [-2, 2.5, 0.5], "size": 2,
+                      "shadow": "raytrace", "intensity": 0.6},
+                     {"type": "spot", "position": [0, 4, -3], "target": [0, 0, 0.5],
+                      "cone": 25, "shadow": "raytrace"},
+                     {"type": "point", "position": [0, 0.3, -1.2], "intensity": 3,
+                      "no_diffuse": true, "shadow": "raytrace"}])",
+       1e-6, 0, 0},
+      {"an environment",
+       R"("environment": {"file": "/usr/share/blender/datafiles/studiolights/world/courtyard.exr"},
+          "radiosity": {"mode": "backdrop", "rays": 64},
+          "lights": [{"type": "distant", "rotation": [20, 50, 0], "shadow": "raytrace"}])",
+       0.1, 0, 0.05},
+  };
+  for (const Case &c : cases) {
+    const nlohmann::json base = nlohmann::json::parse(std::string(R"({
+      "render": {"width": 48, "height": 27, "samples": 2, "passes": ["shadow", "coverage"]},
+      "camera": {"position": [0, 1.5, -6], "target": [0, 0.5, 0], "fov": 50},)") +
+                                                      c.lights + R"(,
+      "objects": [{"shape": "sphere", "position": [0, 0.6, 0], "radius": 0.6}],
+      "volumetrics": [{"server": "Vethra_Horizel", "settings": {"shadow_catcher": true}}]
+    })");
+    const Picture catcher = renderScene(base);
+    nlohmann::json ground = base;
+    ground["volumetrics"][0]["settings"]["shadow_catcher"] = false;
+    const Picture plane = renderScene(ground);
+    float darkest = 0;
+    double meanCatcher = 0, meanPlane = 0;
+    for (int y = 0; y < catcher.height; ++y)
+      for (int x = 0; x < catcher.width; ++x) {
+        const float a = passAt(catcher, "shadow.R", x, y), b = passAt(plane, "shadow.R", x, y);
+        EXPECT_NEAR(a, b, c.tolerance) << c.what << " at " << x << "," << y;
+        EXPECT_EQ(passAt(plane, "shadow.G", x, y), b) << "grey at " << x << "," << y;
+        darkest = std::max(darkest, a);
+        meanCatcher += a;
+        meanPlane += b;
+      }
+    EXPECT_GT(darkest, 0.2f) << c.what << ": the ball casts a shadow";
+    if (c.darkest > 0) {
+      EXPECT_NEAR(darkest, c.darkest, 0.02) << c.what;
     }
-  // A full shadow takes the shadowing light's share: 1 / (1 + 0.4 / sin 50°) of the light.
-  EXPECT_NEAR(darkest, 1.0 / (1.0 + 0.4 / std::sin(50 * M_PI / 180)), 0.02);
-  EXPECT_EQ(passAt(catcher, "shadow.R", 0, catcher.height - 1), 0.0f) << "open ground";
+    EXPECT_NEAR(meanPlane, meanCatcher, 1e-3 * catcher.width * catcher.height) << c.what;
+    EXPECT_LE(passAt(catcher, "shadow.R", 0, catcher.height - 1), c.openGround) << c.what;
+  }
 }
 
 class RenderPassFiles : public TemporaryFolderTest {};
