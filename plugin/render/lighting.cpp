@@ -177,26 +177,6 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P) {
   return out;
 }
 
-std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows, const Vector3d &P,
-                                         const Vector3d &Nb, int r, const Vector3d &sampleDirection,
-                                         const Vector3d &sampleColor,
-                                         const UnshadowedLight *evaluated) {
-  const double shadowed = r != 0 ? channelAverage(sampleColor) : 0.0;
-  double unshadowed = shadowed;
-  Vector3d L = sampleDirection;
-  if (castsShadows) {
-    const UnshadowedLight U = evaluated ? *evaluated : evaluateLightUnshadowed(light, P);
-    unshadowed = channelAverage(U.color);
-    L = U.direction;
-  } else if (r == 0) {
-    return {};
-  }
-  L.normalize();
-  const double d = dot(-L, Nb);
-  if (!(d > 0)) return {};
-  return DiffuseShare{d, shadowed, unshadowed};
-}
-
 DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb,
                               const Vector3d &V, double G, bool withSpecular,
                               ShadowTally *shadows) {

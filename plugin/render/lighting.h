@@ -52,6 +52,9 @@ struct UnshadowedLight {
   Vector3d color;
 };
 
+// The light's own evaluation at P without shadows: colour x falloff x cone or projection.
+UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P);
+
 // One light's diffuse light at a point, for a ShadowTally: the channel averages of the
 // host's sample (shadows applied) and of the light without its shadows, and the cosine
 // they are weighted by.
@@ -64,14 +67,27 @@ struct DiffuseShare {
 // sample (illuminate's result r, direction and colour); empty when it adds nothing. A light
 // that casts shadows is evaluated without them (`evaluated`, when the caller has done so
 // already), linear and area lights as their centre lights, and its direction taken from
-// there. Allocates nothing.
-std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows, const Vector3d &P,
-                                         const Vector3d &Nb, int r, const Vector3d &sampleDirection,
-                                         const Vector3d &sampleColor,
-                                         const UnshadowedLight *evaluated = nullptr);
-
-// The light's own evaluation at P without shadows: colour x falloff x cone or projection.
-UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P);
+// there. Allocates nothing. Inline: it runs for every light at every hit of a catcher.
+inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows,
+                                                const Vector3d &P, const Vector3d &Nb, int r,
+                                                const Vector3d &sampleDirection,
+                                                const Vector3d &sampleColor,
+                                                const UnshadowedLight *evaluated = nullptr) {
+  const double shadowed = r != 0 ? channelAverage(sampleColor) : 0.0;
+  double unshadowed = shadowed;
+  Vector3d L = sampleDirection;
+  if (castsShadows) {
+    const UnshadowedLight U = evaluated ? *evaluated : evaluateLightUnshadowed(light, P);
+    unshadowed = channelAverage(U.color);
+    L = U.direction;
+  } else if (r == 0) {
+    return {};
+  }
+  L.normalize();
+  const double d = dot(-L, Nb);
+  if (!(d > 0)) return {};
+  return DiffuseShare{d, shadowed, unshadowed};
+}
 
 // Projects P through a spotlight's projection; false when P lies outside the lit square
 // pyramid, too close to the light, or the cone is too wide to project.
