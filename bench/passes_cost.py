@@ -8,10 +8,10 @@ The render phase is the tracing the passes add to; the output phase writes the l
 float channels instead of 3, so on a scene that renders in a fraction of a second the
 whole command's ratio shows the file more than the passes.
 
-usage: bench/passes_cost.py [RUNS] [SCENE.json...]    (after ./scripts/build.sh, from the
-       repository's root; default: 7 runs of examples/catcher.json, a catcher, and
-       examples/default.json, a solid reflective plane whose shadow pass asks the lights
-       again)
+usage: bench/passes_cost.py [RUNS] [SCENE.json...] [-- RENDER OPTION...]
+       (after ./scripts/build.sh, from the repository's root; default: 7 runs of
+       examples/catcher.json, a catcher, and examples/default.json, a solid reflective plane;
+       options after -- go to every render, for example `-- --threads 2`)
 """
 import os
 import re
@@ -26,9 +26,9 @@ ALL = "depth,normal,position,albedo,shadow,reflection,coverage"
 PHASES = re.compile(r"render ([0-9.]+) s, output ([0-9.]+) s")
 
 
-def timed(arguments):
+def timed(arguments, extra):
     start = time.perf_counter()
-    done = subprocess.run([PROGRAM, "render", *arguments, "-q", "--stats"], check=True,
+    done = subprocess.run([PROGRAM, "render", *arguments, *extra, "-q", "--stats"], check=True,
                           capture_output=True, text=True)
     wall = time.perf_counter() - start
     phases = PHASES.search(done.stdout)
@@ -38,8 +38,11 @@ def timed(arguments):
 
 
 def main():
-    runs = int(sys.argv[1]) if len(sys.argv) > 1 else 7
-    scenes = sys.argv[2:] or ["examples/catcher.json", "examples/default.json"]
+    args, extra = sys.argv[1:], []
+    if "--" in args:
+        args, extra = args[:args.index("--")], args[args.index("--") + 1:]
+    runs = int(args[0]) if args else 7
+    scenes = args[1:] or ["examples/catcher.json", "examples/default.json"]
     with tempfile.TemporaryDirectory() as out:
         commands = {
             "passes": lambda scene: [scene, "--passes", ALL, "-o", os.path.join(out, "p.exr")],
@@ -47,17 +50,17 @@ def main():
         }
         for scene in scenes:
             for make in commands.values():
-                timed(make(scene))  # warm the file cache
+                timed(make(scene), extra)  # warm the file cache
             times = {name: [] for name in commands}
             ratios = {"wall": [], "render": []}
             for _ in range(runs):
-                a = timed(commands["passes"](scene))
-                b = timed(commands["plain"](scene))
+                a = timed(commands["passes"](scene), extra)
+                b = timed(commands["plain"](scene), extra)
                 times["passes"].append(a)
                 times["plain"].append(b)
                 ratios["wall"].append(a[0] / b[0])
                 ratios["render"].append(a[1] / b[1])
-            print(f"== {scene}, {runs} runs each")
+            print(f"== {scene}, {runs} runs each" + (f" ({' '.join(extra)})" if extra else ""))
             for name, values in times.items():
                 wall, render, output = (statistics.median(v) for v in zip(*values))
                 print(f"{name:>8}: median wall {wall:.3f} s, render {render:.3f} s, "
