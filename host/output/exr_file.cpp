@@ -75,8 +75,8 @@ class DescriptorStream : public Imf::OStream {
 // (4) for files a twentieth larger. Pictures without passes keep the default.
 constexpr int kPassesZipLevel = 1;
 
-// Compresses the lines of a picture with render passes on every core: OpenEXR's own threads,
-// started once. The file's bytes are the same.
+// Compresses the lines of a picture on every core: OpenEXR's own threads, started once. The
+// file's bytes are the same as on one.
 void compressOnEveryCore() {
   static const bool started = [] {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -89,7 +89,7 @@ void compressOnEveryCore() {
 }  // namespace
 
 void writeExr(const Picture &picture, int fd, const std::string &name) {
-  if (!picture.passes.empty()) compressOnEveryCore();
+  compressOnEveryCore();
   const PixelRect rect = picture.region();
   Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
                      Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));
