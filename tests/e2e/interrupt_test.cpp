@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,32 @@ class Interrupt : public ::testing::Test {
   static int wait(pid_t pid, bool &signalled) {
     int status = 0;
     ::waitpid(pid, &status, 0);
+    return decode(status, signalled);
+  }
+  // Sends `signal` after `delay`, unless the program ended before; returns its exit status
+  // (or the signal that ended it) and whether it ended before the signal was sent.
+  static int signalAfter(pid_t pid, int signal, std::chrono::milliseconds delay, bool &signalled,
+                         bool &endedFirst) {
+    const auto deadline = std::chrono::steady_clock::now() + delay;
+    int status = 0;
+    endedFirst = false;
+    while (std::chrono::steady_clock::now() < deadline)
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        endedFirst = true;
+        return decode(status, signalled);
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    ::kill(pid, signal);
+    return wait(pid, signalled);
+  }
+  // A picture is renamed into place from a new file: a new inode means a new picture.
+  static ino_t inodeOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+  }
+  static int decode(int status, bool &signalled) {
     signalled = WIFSIGNALED(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
   }
@@ -72,14 +99,19 @@ class Interrupt : public ::testing::Test {
 
 TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
   bool signalled = false;
-  // The signals arrive at moments spread over a whole render, however fast this machine is.
-  const auto begun = std::chrono::steady_clock::now();
+  // The signals arrive at moments spread over a whole render, however fast this machine is
+  // (and whatever else it is doing: a render that finishes first sets a shorter span).
+  auto millisecondsSince = [](std::chrono::steady_clock::time_point then) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - then)
+                   .count());
+  };
+  auto begun = std::chrono::steady_clock::now();
   pid_t first = start();
   ASSERT_EQ(wait(first, signalled), 0);
-  const int renderMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - begun)
-                               .count());
+  int renderMs = millisecondsSince(begun);
   host::Picture previous = host::readPicture(output_);
+  ino_t previousInode = inodeOf(output_);
 
   std::mt19937 random(7);
   const int signals[] = {SIGINT, SIGTERM};
@@ -87,24 +119,34 @@ TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
   for (int round = 0; round < 8; ++round) {
     const int signal = signals[round % 2];
     const int delayMs = std::uniform_int_distribution<int>(0, renderMs)(random);
-    pid_t pid = start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-    ::kill(pid, signal);
-    int code = wait(pid, signalled);
+    begun = std::chrono::steady_clock::now();
+    bool endedFirst = false;
+    const int code =
+        signalAfter(start(), signal, std::chrono::milliseconds(delayMs), signalled, endedFirst);
     // Before the program's own code runs (while libraries load) the signal's default action
-    // ends it; a render that finished before the signal arrived exits 0.
-    EXPECT_TRUE(signalled ? code == signal : code == 128 + signal || code == 0)
+    // ends it; a render that finished before the signal was sent exits 0.
+    EXPECT_TRUE(endedFirst  ? !signalled && code == 0
+                : signalled ? code == signal
+                            : code == 128 + signal || code == 0)
         << "round " << round << ": " << (signalled ? "signal " : "exit ") << code << " after "
         << delayMs << " ms";
     handled += !signalled && code == 128 + signal;
     EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "round " << round;
-    // A render that finished leaves its own picture, which may differ in the noise of
-    // blurred reflections (drawn per thread); one that was stopped leaves the one before.
+    // A render stopped before its picture was renamed into place leaves the file before
+    // untouched. One that finished, or whose signal came only after the rename, leaves its
+    // own new file, whole; it may differ from the one before in the noise of blurred
+    // reflections (drawn per thread).
     const host::Picture now = host::readPicture(output_);
-    if (!signalled && code == 0)
-      previous = now;
-    else
+    if (inodeOf(output_) == previousInode) {
+      EXPECT_FALSE(!signalled && code == 0) << "round " << round << ": no new picture";
       EXPECT_EQ(now.pixels, previous.pixels) << "round " << round;
+    } else {
+      EXPECT_FALSE(signalled) << "round " << round << ": a new picture, yet killed";
+      EXPECT_EQ(now.pixels.size(), previous.pixels.size()) << "round " << round;
+      previous = now;
+      previousInode = inodeOf(output_);
+    }
+    if (endedFirst) renderMs = millisecondsSince(begun);
   }
   EXPECT_GE(handled, 4) << "most signals arrive while rendering or writing";
 }
