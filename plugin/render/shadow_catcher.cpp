@@ -1,7 +1,5 @@
 #include "render/shadow_catcher.h"
 
-#include <algorithm>
-
 #include "base/host_services.h"
 #include "plane/plane_instance.h"
 #include "render/frame_time.h"
