@@ -3,7 +3,8 @@
 #   build-asan/  AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer: every test;
 #   build-tsan/  ThreadSanitizer: the tests labelled `threaded` (tests/CMakeLists.txt gives the
 #                label to the test files that render or look items up on several threads).
-# Any report fails the run. Arguments choose the builds (`asan`, `tsan`); without any, both.
+# Any report fails the run (but the two kinds scripts/sanitizers/tsan_suppressions.txt
+# explains). Arguments choose the builds (`asan`, `tsan`); without any, both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
