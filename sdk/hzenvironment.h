@@ -16,10 +16,11 @@ extern "C" {
 
 typedef struct st_HzEnvironmentFuncs {
   /* The environment's light on a surface at `position` facing `normal`, as the average of
-   * the radiance over the hemisphere of the normal weighted by the cosine (the value
-   * illuminate gives for LWITEM_RADIOSITY): `occluded` with the scene's geometry blocking
-   * it, `unoccluded` as if nothing stood in the way, both estimated from the same sample
-   * directions, so that their ratio is exactly 1 where nothing blocks the sky. Returns 1,
+   * the radiance over the hemisphere of the normal weighted by the cosine: `occluded` with
+   * the scene's geometry blocking it, exactly (to the bit) the value illuminate gives for
+   * LWITEM_RADIOSITY at the same position and normal, and `unoccluded` as if nothing stood
+   * in the way, both estimated from the same sample directions, so that their ratio is
+   * exactly 1 where nothing blocks the sky. Returns 1,
    * or 0 with both black when the scene's surfaces are not lit by an environment (none
    * given, or radiosity off) or when not called on one of the host's render threads (from
    * within a volumetric's evaluate). Safe on any number of render threads at once. */

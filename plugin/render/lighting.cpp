@@ -201,8 +201,9 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
     if (centred && casts) U = evaluateLightUnshadowed(light, P);
     // The light with and without its shadows, before the shadow colour is added.
     if (shadows && !(lights->flags(light) & LWLFL_NO_DIFFUSE))
-      if (const auto share = diffuseShare(light, casts, P, Nb, r, L, Lc, centred ? &U : nullptr))
-        shadows->add(share->cosine * share->shadowed, share->cosine * share->unshadowed);
+      if (const auto share =
+              diffuseShare(light, casts, P, Nb, r, L, Lc, centred && casts ? &U : nullptr))
+        shadows->add(*share);
     // 2. Shadow colour, in proportion to the light the shadow took away.
     if (centred && casts) {
       L = U.direction;

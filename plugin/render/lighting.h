@@ -15,24 +15,37 @@ struct DirectLight {
   Vector3d specular;  // Ls: sum over the lights of (half-vector cosine)^e x colour
 };
 
+// A colour's channel average, as shadow densities weigh light.
+inline double channelAverage(const Vector3d &c) {
+  return (c.x + c.y + c.z) * (1.0 / 3.0);
+}
+
+// One light's diffuse light at a point, for a ShadowTally: the channel averages of the
+// host's sample (shadows applied) and of the light without its shadows, and the cosine
+// they are weighted by.
+struct DiffuseShare {
+  double cosine = 0.0;  // of the light's direction to the bumped normal, above 0
+  double shadowed = 0.0, unshadowed = 0.0;
+};
+
 // The diffuse light at a point with shadows and as it would be without, summed over what
 // lights it (each light's channel average times its cosine, and the environment's light),
 // from which the share that shadows take is found.
 struct ShadowTally {
   double withShadows = 0.0, withoutShadows = 0.0;
 
-  void add(double shadowed, double unshadowed) {
-    withShadows += shadowed;
-    withoutShadows += unshadowed;
+  void add(const DiffuseShare &light) {
+    withShadows += light.cosine * light.shadowed;
+    withoutShadows += light.cosine * light.unshadowed;
+  }
+  // The environment's light with the geometry in the way and without.
+  void addEnvironment(const double occluded[3], const double unoccluded[3]) {
+    withShadows += channelAverage(Vector3d::from(occluded));
+    withoutShadows += channelAverage(Vector3d::from(unoccluded));
   }
   // 1 − with ÷ without: 0 where fully lit or unlit, 1 in full shadow.
   double density() const;
 };
-
-// A colour's channel average, as shadow densities weigh light.
-inline double channelAverage(const Vector3d &c) {
-  return (c.x + c.y + c.z) * (1.0 / 3.0);
-}
 
 // Calls needAA on every spotlight's projection image (render pass init). Does nothing
 // without the item-info service.
@@ -55,19 +68,12 @@ struct UnshadowedLight {
 // The light's own evaluation at P without shadows: colour x falloff x cone or projection.
 UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P);
 
-// One light's diffuse light at a point, for a ShadowTally: the channel averages of the
-// host's sample (shadows applied) and of the light without its shadows, and the cosine
-// they are weighted by.
-struct DiffuseShare {
-  double cosine = 0.0;  // of the light's direction to the bumped normal, above 0
-  double shadowed = 0.0, unshadowed = 0.0;
-};
-
 // The share at P with bumped normal Nb of a light whose diffuse light counts, from the host's
 // sample (illuminate's result r, direction and colour); empty when it adds nothing. A light
 // that casts shadows is evaluated without them (`evaluated`, when the caller has done so
 // already), linear and area lights as their centre lights, and its direction taken from
-// there. Allocates nothing. Inline: it runs for every light at every hit of a catcher.
+// there. Allocates nothing. Inline: it runs for every light at every hit of a catcher, and
+// at every camera hit of any plane whose render writes the shadow pass.
 inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows,
                                                 const Vector3d &P, const Vector3d &Nb, int r,
                                                 const Vector3d &sampleDirection,

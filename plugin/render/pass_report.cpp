@@ -1,7 +1,6 @@
 #include "render/pass_report.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "base/host_services.h"
 #include "render/frame_time.h"
@@ -57,7 +56,6 @@ void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access,
   P.store(s.position);
   N.store(s.normal);
   (fade * shade.surfaceColor).store(s.albedo);
-  assert(!(wanted & HZPASS_SHADOW) || shade.shadowDensity >= 0);
   // The fade scales the light the plane stops.
   if (wanted & HZPASS_SHADOW) s.shadow = fade * std::max(shade.shadowDensity, 0.0);
   if (wanted & HZPASS_REFLECTION)

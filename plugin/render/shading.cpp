@@ -81,10 +81,12 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   double A[3] = {0, 0, 0};
   // For the shadow density, the environment's light also as if nothing stood in the way:
   // its occluded part is the radiosity illuminate gives, from the same rays.
+  // (Without lights to walk, as for a catcher, there is no shadow: nothing is tallied.)
   double open[3] = {0, 0, 0};
-  const HzEnvironmentFuncs *environment = tally && access.illuminate ? environmentService : nullptr;
+  const bool lightsWalked = hostServices.itemInfo && hostServices.lightInfo && access.illuminate;
+  const HzEnvironmentFuncs *environment = tally && lightsWalked ? environmentService : nullptr;
   if (environment && environment->irradiance(q, nb, A, open)) {
-    tally->add(channelAverage(Vector3d::from(A)), channelAverage(Vector3d::from(open)));
+    tally->addEnvironment(A, open);
   } else if (access.illuminate) {
     if (access.illuminate(LWITEM_RADIOSITY, q, nb, A) == 0) {
       if (hostServices.lightInfo && hostServices.lightInfo->ambient)

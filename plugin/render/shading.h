@@ -18,7 +18,8 @@ struct SurfaceShade {
   double refractionIndex;  // first component of "RefractionIndex"
   Vector3d reflection;     // what the reflection adds to shadedColor (a part of it)
   // The density of the shadow the scene casts at the hit, when the shading found it (a
-  // catcher, the projected ground); below 0 when it did not.
+  // catcher and the projected ground always, any other plane when asked to); below 0 when
+  // it did not.
   double shadowDensity = -1;
 };
 

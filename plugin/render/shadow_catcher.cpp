@@ -24,11 +24,10 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
     const auto share =
         diffuseShare(light, casts, P, Nb, r, Vector3d::from(dir), Vector3d::from(rgb));
     if (!share) continue;
-    const double d = share->cosine;
-    tally.add(d * share->shadowed, d * share->unshadowed);
+    tally.add(*share);
     double sc[3] = {0, 0, 0};
     lights->shadowColor(light, currentTime, sc);
-    lostTint += (d * (share->unshadowed - share->shadowed)) * Vector3d::from(sc);
+    lostTint += (share->cosine * (share->unshadowed - share->shadowed)) * Vector3d::from(sc);
   }
   // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
   // to a black shadow.
@@ -36,8 +35,7 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
     const double n[3] = {Nb.x, Nb.y, Nb.z};
     double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
     if (environment->irradiance(Pa, n, occluded, unoccluded))
-      tally.add(channelAverage(Vector3d::from(occluded)),
-                channelAverage(Vector3d::from(unoccluded)));
+      tally.addEnvironment(occluded, unoccluded);
   }
   out.density = tally.density();
   if (out.density > 0) out.color = (1.0 / tally.withoutShadows) * lostTint;
