@@ -18,9 +18,9 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
+#include "host/core/usable_cores.h"
 #include "host/output/exr_header_check.h"
 #include "host/scene/render_passes.h"
 
@@ -75,12 +75,12 @@ class DescriptorStream : public Imf::OStream {
 // (4) for files a twentieth larger. Pictures without passes keep the default.
 constexpr int kPassesZipLevel = 1;
 
-// Compresses the lines of a picture on every core: OpenEXR's own threads, started once. The
-// file's bytes are the same as on one.
+// Compresses the lines of a picture on every core the process may use: OpenEXR's own
+// threads, started once. The file's bytes are the same as on one.
 void compressOnEveryCore() {
   static const bool started = [] {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores > 1) Imf::setGlobalThreadCount(int(cores));
+    const int cores = usableCores();
+    if (cores > 1) Imf::setGlobalThreadCount(cores);
     return true;
   }();
   (void)started;

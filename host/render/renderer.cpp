@@ -6,8 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "host/core/usable_cores.h"
 #include "host/render/backdrop_plate.h"
 #include "host/render/pixel_passes.h"
 #include "host/services/scene/scene_info_service.h"
@@ -20,9 +20,7 @@ constexpr int kTile = 16;
 }
 
 int resolveThreadCount(int requested) {
-  if (requested > 0) return requested;
-  unsigned n = std::thread::hardware_concurrency();
-  return n ? int(n) : 1;
+  return requested > 0 ? requested : usableCores();
 }
 
 Renderer::Renderer(Host &host, std::vector<VolumetricBinding> volumetrics)

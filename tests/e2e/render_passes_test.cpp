@@ -191,21 +191,21 @@ TEST(RenderPasses, ShadowIsTheCatchersDensityWhetherOrNotThePlaneCatches) {
     ground["volumetrics"][0]["settings"]["shadow_catcher"] = false;
     const Picture plane = renderScene(ground);
     float darkest = 0;
-    double meanCatcher = 0, meanPlane = 0;
+    double sumCatcher = 0, sumPlane = 0;
     for (int y = 0; y < catcher.height; ++y)
       for (int x = 0; x < catcher.width; ++x) {
         const float a = passAt(catcher, "shadow.R", x, y), b = passAt(plane, "shadow.R", x, y);
         EXPECT_NEAR(a, b, c.tolerance) << c.what << " at " << x << "," << y;
         EXPECT_EQ(passAt(plane, "shadow.G", x, y), b) << "grey at " << x << "," << y;
         darkest = std::max(darkest, a);
-        meanCatcher += a;
-        meanPlane += b;
+        sumCatcher += a;
+        sumPlane += b;
       }
     EXPECT_GT(darkest, 0.2f) << c.what << ": the ball casts a shadow";
     if (c.darkest > 0) {
       EXPECT_NEAR(darkest, c.darkest, 0.02) << c.what;
     }
-    EXPECT_NEAR(meanPlane, meanCatcher, 1e-3 * catcher.width * catcher.height) << c.what;
+    EXPECT_NEAR(sumPlane, sumCatcher, 1e-3 * catcher.width * catcher.height) << c.what;
     EXPECT_LE(passAt(catcher, "shadow.R", 0, catcher.height - 1), c.openGround) << c.what;
   }
 }
