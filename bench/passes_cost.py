@@ -2,7 +2,8 @@
 """What render passes cost: each scene rendered to .exr with every pass and without any,
 alternately RUNS times (spreading the machine's other load over both), with the median of
 the whole command's wall time, of the render phase and of the output phase (from --stats),
-and the median ratios passes / plain. The goal is at most 1.1 with every pass at once.
+and the median ratios passes / plain. The goal: a render phase at most 1.1 times as long
+with every pass at once.
 
 The render phase is the tracing the passes add to; the output phase writes the layers, 20
 float channels instead of 3, so on a scene that renders in a fraction of a second the
