@@ -181,11 +181,9 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
                               const Vector3d &V, double G, bool withSpecular,
                               ShadowTally *shadows) {
   DirectLight sum;
+  if (!lightsCanBeWalked(access)) return sum;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
-  // The loop walks lights with item info and reads them with light info: without both
-  // there is no light to gather.
-  if (!items || !lights || !access.illuminate) return sum;
   const double e = withSpecular ? 1.0 / (1.0 / (4.0 * std::pow(2.0, 10.0 * G))) : 0.0;
   double Ldir[3] = {0, 0, 0}, Lcol[3] = {0, 0, 0};
   const double Pa[3] = {P.x, P.y, P.z};
@@ -199,8 +197,10 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
     const bool casts = (centred || shadows) && lights->shadowType(light) != 0;
     UnshadowedLight U;
     if (centred && casts) U = evaluateLightUnshadowed(light, P);
-    // The light with and without its shadows, before the shadow colour is added.
-    if (shadows && !(lights->flags(light) & LWLFL_NO_DIFFUSE))
+    // The light with and without its shadows, before the shadow colour is added (its flags
+    // read here once for the tally and the gathering below).
+    const unsigned tallyFlags = shadows ? lights->flags(light) : 0;
+    if (shadows && !(tallyFlags & LWLFL_NO_DIFFUSE))
       if (const auto share =
               diffuseShare(light, casts, P, Nb, r, L, Lc, centred && casts ? &U : nullptr))
         shadows->add(*share);
@@ -217,7 +217,7 @@ DirectLight gatherDirectLight(const LWVolumeAccess &access, const Vector3d &P, c
     }
     // 3. Direction and flags.
     L.normalize();
-    const unsigned fl = lights->flags(light);
+    const unsigned fl = shadows ? tallyFlags : lights->flags(light);
     // 4. Diffuse.
     if (!(fl & LWLFL_NO_DIFFUSE)) {
       const double d = dot(-L, Nb);

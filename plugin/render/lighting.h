@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "base/host_services.h"
 #include "base/vector3d.h"
 #include "lwsdk.h"
 
@@ -14,6 +15,12 @@ struct DirectLight {
   Vector3d diffuse;   // Ld: sum over the lights of (cosine to the normal) x colour
   Vector3d specular;  // Ls: sum over the lights of (half-vector cosine)^e x colour
 };
+
+// Whether the scene's lights can be walked (item info), read (light info) and sampled
+// (illuminate) at a hit: without all three no light is gathered and no shadow found.
+inline bool lightsCanBeWalked(const LWVolumeAccess &access) {
+  return hostServices.itemInfo && hostServices.lightInfo && access.illuminate;
+}
 
 // A colour's channel average, as shadow densities weigh light.
 inline double channelAverage(const Vector3d &c) {

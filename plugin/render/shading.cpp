@@ -83,8 +83,8 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   // its occluded part is the radiosity illuminate gives, from the same rays.
   // (Without lights to walk, as for a catcher, there is no shadow: nothing is tallied.)
   double open[3] = {0, 0, 0};
-  const bool lightsWalked = hostServices.itemInfo && hostServices.lightInfo && access.illuminate;
-  const HzEnvironmentFuncs *environment = tally && lightsWalked ? environmentService : nullptr;
+  const HzEnvironmentFuncs *environment =
+      tally && lightsCanBeWalked(access) ? environmentService : nullptr;
   if (environment && environment->irradiance(q, nb, A, open)) {
     tally->addEnvironment(A, open);
   } else if (access.illuminate) {

@@ -9,9 +9,9 @@ namespace horizel {
 
 CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb) {
   CaughtShadow out;
+  if (!lightsCanBeWalked(access)) return out;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
-  if (!items || !lights || !access.illuminate) return out;
   const double Pa[3] = {P.x, P.y, P.z};
   ShadowTally tally;
   Vector3d lostTint;
