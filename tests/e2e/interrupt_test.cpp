@@ -137,14 +137,15 @@ TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
     // own new file, whole; it may differ from the one before in the noise of blurred
     // reflections (drawn per thread).
     const host::Picture now = host::readPicture(output_);
-    if (inodeOf(output_) == previousInode) {
+    const ino_t inode = inodeOf(output_);
+    if (inode == previousInode) {
       EXPECT_FALSE(!signalled && code == 0) << "round " << round << ": no new picture";
       EXPECT_EQ(now.pixels, previous.pixels) << "round " << round;
     } else {
       EXPECT_FALSE(signalled) << "round " << round << ": a new picture, yet killed";
       EXPECT_EQ(now.pixels.size(), previous.pixels.size()) << "round " << round;
       previous = now;
-      previousInode = inodeOf(output_);
+      previousInode = inode;
     }
     if (endedFirst) renderMs = millisecondsSince(begun);
   }
