@@ -22,7 +22,7 @@
 
 #include "host/core/usable_cores.h"
 #include "host/output/exr_header_check.h"
-#include "host/scene/render_passes.h"
+#include "host/film/film_outputs.h"
 
 namespace horizel::host {
 

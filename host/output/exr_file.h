@@ -2,7 +2,7 @@
 // expects. A picture of a piece of a frame keeps its place: the data window is the piece,
 // the display window the whole frame. The frame number, when the picture knows it, is kept in
 // an integer attribute "frameNumber". Render passes are layers beside the colour, one float
-// channel each under the names of host/scene/render_passes.h ("Z", "N.X", ...).
+// channel each under the names of host/film/film_outputs.h ("Z", "N.X", ...).
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host/core/usable_cores.h"
+#include "host/film/film.h"
 #include "host/render/backdrop_plate.h"
-#include "host/render/pixel_passes.h"
 #include "host/services/scene/scene_info_service.h"
 #include "host/trace/camera.h"
 
@@ -47,51 +47,68 @@ Renderer::~Renderer() {
     if (v.handler->rend && v.handler->rend->cleanup) v.handler->rend->cleanup(v.instance);
 }
 
-Picture Renderer::render(int frame, double time, const std::function<void(double)> &progress,
-                         std::optional<PixelRect> region) {
-  auto start = std::chrono::steady_clock::now();
-  const Scene &scene = host_.scene();
-  const RenderSettings &rs = scene.render;
+namespace {
+
+// The frame's size and the part of it to render, checked.
+PixelRect areaToRender(const RenderSettings &rs, const std::optional<PixelRect> &region) {
   if (rs.width <= 0 || rs.height <= 0)
     throw std::runtime_error("the picture size must be positive");
   const PixelRect area = region.value_or(PixelRect{0, 0, rs.width, rs.height});
   if (area.empty() || area.x0 < 0 || area.y0 < 0 || area.x1 > rs.width || area.y1 > rs.height)
     throw std::runtime_error("the region to render is empty or reaches outside the frame");
+  return area;
+}
+
+double secondsBetween(std::chrono::steady_clock::time_point from,
+                      std::chrono::steady_clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+}  // namespace
+
+// What the threads of one frame share while they trace its tiles.
+struct Renderer::FrameWork {
+  const CameraRays &camera;
+  const CameraBackdrop &backdrop;
+  const Film &film;
+  Picture &picture;
+  PixelRect area;
+  int samples;
+  int tilesX, tileCount;
+  // Taken by the threads as they go.
+  struct Shared {
+    std::atomic<int> next{0}, done{0};
+    std::mutex countsLock;
+    RayCounts counts;
+  } shared{};
+};
+
+Picture Renderer::render(int frame, double time, const std::function<void(double)> &progress,
+                         std::optional<PixelRect> region) {
+  const auto start = std::chrono::steady_clock::now();
+  const Scene &scene = host_.scene();
+  const RenderSettings &rs = scene.render;
+  const PixelRect area = areaToRender(rs, region);
 
   // 1. The scene records and every volumetric at this time.
-  host_.makeCurrent();
-  syncSceneRecords(host_);
-  for (const VolumetricBinding &v : volumetrics_)
-    if (v.handler->rend && v.handler->rend->newTime)
-      if (LWError err = v.handler->rend->newTime(v.instance, frame, time))
-        throw std::runtime_error(std::string("volumetric newTime: ") + err);
-  CameraRays camera(scene.camera, time, rs.width, rs.height);
-  int samples = std::max(rs.samples, 1);
+  prepareFrame(frame, time);
+  const CameraRays camera(scene.camera, time, rs.width, rs.height);
+  const int samples = std::max(rs.samples, 1);
   tracer_.prepareFrame(time, camera.frustum(), samples);
-
-  // What camera rays see where nothing covers them: nothing when the picture carries alpha
-  // (a compositor puts it over the plate), else the plate, or the environment or backdrop
-  // colour that every other ray sees too.
-  const bool alpha = rs.alpha;
-  const Picture plate = !alpha && scene.backdropPlate.width > 0
-                            ? fitPlateToFrame(scene.backdropPlate, rs.width, rs.height)
-                            : Picture();
+  const CameraBackdrop backdrop(scene.backdropPlate, rs.alpha, rs.width, rs.height);
+  const Film film(rs.passes, rs.alpha);
 
   // 2. Tiles of the region, taken in order by whichever thread is free.
   const auto traceStart = std::chrono::steady_clock::now();
-  Picture picture(area.width(), area.height(), alpha);
+  Picture picture = film.newPicture(area.width(), area.height());
   picture.frameWidth = rs.width;
   picture.frameHeight = rs.height;
   picture.originX = area.x0;
   picture.originY = area.y0;
   picture.frame = frame;
-  const unsigned passes = rs.passes;
-  int tilesX = (area.width() + kTile - 1) / kTile, tilesY = (area.height() + kTile - 1) / kTile;
-  int tileCount = tilesX * tilesY;
-  std::atomic<int> next{0}, done{0};
-  std::mutex countsLock;
-  RayCounts counts;
-  int threads = std::min(resolveThreadCount(rs.threads), tileCount);
+  const int tilesX = (area.width() + kTile - 1) / kTile;
+  const int tileCount = tilesX * ((area.height() + kTile - 1) / kTile);
+  const int threads = std::min(resolveThreadCount(rs.threads), tileCount);
   if (!pool_ || pool_->size() != threads) {
     pool_.reset();
     pool_ = std::make_unique<WorkerPool>(threads);
@@ -99,62 +116,66 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   }
   // The passes' channels, several times the colour's memory, made and cleared on every
   // thread at once.
-  const std::vector<std::string> passNames = passChannelNames(passes);
-  picture.passes.resize(passNames.size());
-  if (passes)
-    pool_->run([&](int worker) {
-      for (size_t c = size_t(worker); c < passNames.size(); c += size_t(threads))
-        picture.passes[c] = {passNames[c], std::vector<float>(picture.pixels.size() / 3)};
-    });
-  pool_->run([&](int worker) {
-    try {
-      RayThread rt(tracer_, scratch_[size_t(worker)]);
-      // With render passes, each camera ray records what it meets first here.
-      PassSample passSample;
-      PixelPasses pixelPasses(picture, passes);
-      if (passes) rt.setPassSample(&passSample);
-      for (int tile; (tile = next.fetch_add(1)) < tileCount;) {
-        int x0 = area.x0 + (tile % tilesX) * kTile, y0 = area.y0 + (tile / tilesX) * kTile;
-        int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
-        for (int y = y0; y < y1; ++y)
-          for (int x = x0; x < x1; ++x) {
-            Vec3 sum;
-            double coverage = 0;
-            const Vec3 backdrop = plate.width > 0 ? plate.at(x, y) : Vec3{};
-            const Vec3 *seen = alpha || plate.width > 0 ? &backdrop : nullptr;
-            for (int k = 0; k < samples; ++k) {
-              double sx, sy, c = 0;
-              pixelSampleOffset(x, y, k, samples, sx, sy);
-              if (passes) passSample = PassSample();
-              sum += tracer_.traceCamera(camera.origin(), camera.direction(x + sx, y + sy), seen,
-                                         alpha ? &c : nullptr);
-              coverage += c;
-              if (passes) pixelPasses.add(passSample, sx, sy);
-            }
-            picture.set(x - area.x0, y - area.y0, sum / double(samples));
-            if (alpha) picture.setAlpha(x - area.x0, y - area.y0, coverage / double(samples));
-            if (passes) pixelPasses.store(x - area.x0, y - area.y0, samples);
-          }
-        int d = done.fetch_add(1) + 1;
-        if (worker == 0 && progress) progress(double(d) / tileCount);
-      }
-      std::lock_guard<std::mutex> hold(countsLock);
-      counts += rt.counts();
-    } catch (...) {
-      next = tileCount;  // the other threads stop taking tiles
-      throw;
-    }
-  });
+  pool_->run([&](int worker) { film.makePassChannels(picture, size_t(worker), size_t(threads)); });
+  FrameWork work{camera, backdrop, film, picture, area, samples, tilesX, tileCount};
+  pool_->run([&](int worker) { traceTiles(work, worker, progress); });
   if (progress) progress(1.0);
 
-  stats_.counts = counts;
-  const uint64_t rays = counts.rays();
   const auto end = std::chrono::steady_clock::now();
-  stats_.prepareSeconds = std::chrono::duration<double>(traceStart - start).count();
-  stats_.traceSeconds = std::chrono::duration<double>(end - traceStart).count();
-  stats_.rays = rays;
-  stats_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stats_.counts = work.shared.counts;
+  stats_.rays = work.shared.counts.rays();
+  stats_.prepareSeconds = secondsBetween(start, traceStart);
+  stats_.traceSeconds = secondsBetween(traceStart, end);
+  stats_.seconds = secondsBetween(start, std::chrono::steady_clock::now());
   return picture;
+}
+
+void Renderer::prepareFrame(int frame, double time) {
+  host_.makeCurrent();
+  syncSceneRecords(host_);
+  for (const VolumetricBinding &v : volumetrics_)
+    if (v.handler->rend && v.handler->rend->newTime)
+      if (LWError err = v.handler->rend->newTime(v.instance, frame, time))
+        throw std::runtime_error(std::string("volumetric newTime: ") + err);
+}
+
+void Renderer::traceTiles(FrameWork &work, int worker,
+                          const std::function<void(double)> &progress) {
+  try {
+    RayThread rt(tracer_, scratch_[size_t(worker)]);
+    FilmPixel pixel(work.film, work.picture);
+    // Each camera ray records what it meets first in the pixel's sample, when the film
+    // writes render passes.
+    rt.setPassSample(pixel.passTarget());
+    const PixelRect &area = work.area;
+    for (int tile; (tile = work.shared.next.fetch_add(1)) < work.tileCount;) {
+      const int x0 = area.x0 + (tile % work.tilesX) * kTile;
+      const int y0 = area.y0 + (tile / work.tilesX) * kTile;
+      const int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          Vec3 behind;
+          const Vec3 *seen = work.backdrop.at(x, y, behind);
+          for (int k = 0; k < work.samples; ++k) {
+            double sx, sy;
+            pixelSampleOffset(x, y, k, work.samples, sx, sy);
+            CameraSample &sample = pixel.newSample();
+            sample.color =
+                tracer_.traceCamera(work.camera.origin(), work.camera.direction(x + sx, y + sy),
+                                    seen, pixel.coverageTarget());
+            pixel.add(sx, sy);
+          }
+          pixel.store(x - area.x0, y - area.y0, work.samples);
+        }
+      const int d = work.shared.done.fetch_add(1) + 1;
+      if (worker == 0 && progress) progress(double(d) / work.tileCount);
+    }
+    std::lock_guard<std::mutex> hold(work.shared.countsLock);
+    work.shared.counts += rt.counts();
+  } catch (...) {
+    work.shared.next = work.tileCount;  // the other threads stop taking tiles
+    throw;
+  }
 }
 
 }  // namespace horizel::host

@@ -56,6 +56,12 @@ class Renderer {
   RayTracer &tracer() { return tracer_; }
 
  private:
+  struct FrameWork;
+  // The scene records and every volumetric's newTime for the frame.
+  void prepareFrame(int frame, double time);
+  // One thread's share of the frame: tiles taken in turn until none is left.
+  void traceTiles(FrameWork &work, int worker, const std::function<void(double)> &progress);
+
   Host &host_;
   std::vector<VolumetricBinding> volumetrics_;
   RayTracer tracer_;

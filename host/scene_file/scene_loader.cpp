@@ -11,7 +11,7 @@
 #include "host/json/message_text.h"
 #include "host/output/image_output.h"
 #include "host/output/picture_values.h"
-#include "host/scene/render_passes.h"
+#include "host/film/film_outputs.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"

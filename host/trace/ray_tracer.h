@@ -18,7 +18,7 @@
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"
-#include "host/trace/pass_sample.h"
+#include "host/film/pass_sample.h"
 #include "host/trace/sky_light.h"
 #include "lwsdk.h"
 

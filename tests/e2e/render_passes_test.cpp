@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scene/render_passes.h"
+#include "host/film/film_outputs.h"
 #include "host/trace/camera.h"
 #include "render_support.h"
 #include "temporary_folder.h"

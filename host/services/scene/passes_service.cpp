@@ -1,9 +1,10 @@
 // "Horizel Passes 1": where a volumetric reports what camera rays meet on it, for the render
 // passes. Offered only while the scene's render asks for passes, so that a module finds
 // nothing (and does nothing more) in a render without them.
-#include <array>
+#include <vector>
 
 #include "host/core/host_state.h"
+#include "host/film/film_outputs.h"
 #include "host/services/standard_services.h"
 #include "host/trace/ray_tracer.h"
 #include "hzpasses.h"
@@ -12,21 +13,21 @@ namespace horizel::host {
 
 namespace {
 
-constexpr unsigned kAllPasses = HZPASS_DEPTH | HZPASS_NORMAL | HZPASS_POSITION | HZPASS_ALBEDO |
-                                HZPASS_SHADOW | HZPASS_REFLECTION | HZPASS_COVERAGE;
-
 // One record for every set of passes, built once and never changed: the service hands out a
 // record that stays valid and the same for as long as the program runs.
-const std::array<HzPassesFuncs, kAllPasses + 1> passesFuncs = [] {
-  std::array<HzPassesFuncs, kAllPasses + 1> funcs{};
-  for (unsigned i = 0; i <= kAllPasses; ++i) funcs[i] = {i, &RayTracer::reportPass};
-  return funcs;
-}();
+HzPassesFuncs *passesFuncs(unsigned wanted) {
+  static std::vector<HzPassesFuncs> funcs = [] {
+    std::vector<HzPassesFuncs> all(allPassBits() + 1);
+    for (unsigned i = 0; i < all.size(); ++i) all[i] = {i, &RayTracer::reportPass};
+    return all;
+  }();
+  return &funcs[wanted];
+}
 
 void *resolvePasses() {
   HostState *host = HostState::current();
-  const unsigned wanted = host ? host->scene().render.passes & kAllPasses : 0;
-  return wanted ? const_cast<HzPassesFuncs *>(&passesFuncs[wanted]) : nullptr;
+  const unsigned wanted = host ? host->scene().render.passes & allPassBits() : 0;
+  return wanted ? passesFuncs(wanted) : nullptr;
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ struct PassSample {
   double depth = 0;       // distance from the camera along the ray, when hit
   Vec3 position, normal;  // world space; the normal faces the ray
   Vec3 albedo;            // colour before light
-  double shadow = 0;      // a volumetric's shadow density, its fade applied
-  Vec3 reflection;        // what a volumetric's reflection adds
-  double coverage = 0;    // how much of the ray a volumetric stands in
+  // The volumetric's report as it gave it, when `reported`; zeros otherwise. The passes that
+  // only a volumetric reports (shadow, reflection, coverage) read it here.
+  HzPassSample report{};
 
   // A volumetric's report: kept when it is the first, or nearer than the report kept.
   void takeReport(const HzPassSample &s) {
@@ -25,9 +25,7 @@ struct PassSample {
     position = Vec3(s.position);
     normal = Vec3(s.normal);
     albedo = Vec3(s.albedo);
-    shadow = s.shadow;
-    reflection = Vec3(s.reflection);
-    coverage = s.coverage;
+    report = s;
   }
   // An object hit at distance t, point P with geometric normal `normal` along the unit ray
   // direction `dir`; a volumetric's report, which lies in front of it, is kept instead.
@@ -42,6 +40,14 @@ struct PassSample {
   void takeObjectAlbedo(Vec3 color) {
     if (!reported) albedo = color;
   }
+};
+
+// What one camera ray brings back for the picture: its colour, how much of it something
+// covers (for alpha) and what it met first (for the render passes).
+struct CameraSample {
+  Vec3 color;
+  double coverage = 0;
+  PassSample pass;
 };
 
 }  // namespace horizel::host

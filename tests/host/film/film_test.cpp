@@ -1,0 +1,87 @@
+#include "host/film/film.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace horizel::host {
+namespace {
+
+TEST(FilmOutputs, EveryChannelHasANameOfItsOwn) {
+  // Two outputs sharing a channel name would write over each other in a picture file.
+  std::set<std::string_view> names;
+  for (const FilmOutput &o : filmOutputs())
+    for (std::string_view c : o.channels)
+      EXPECT_TRUE(names.insert(c).second) << c << " of " << o.name;
+}
+
+TEST(FilmOutputs, PassListsNameEveryPassOnce) {
+  EXPECT_EQ(parseRenderPassList("depth,coverage"), HZPASS_DEPTH | HZPASS_COVERAGE);
+  EXPECT_EQ(parseRenderPassList("depth,normal,position,albedo,shadow,reflection,coverage"),
+            allPassBits());
+  for (const char *bad : {"", "depth,", "colour", "alpha", "Depth"})
+    EXPECT_THROW(parseRenderPassList(bad), std::invalid_argument) << bad;
+  EXPECT_TRUE(isPassChannel("N.X"));
+  for (const char *notPass : {"R", "G", "B", "A", "N"}) EXPECT_FALSE(isPassChannel(notPass));
+}
+
+// A pixel of four samples at the corners of a square around its centre, the second nearest
+// the centre; each sample a different colour, coverage and hit.
+TEST(FilmPixel, SamplesAverageOrTheNearestTheCentreIsTaken) {
+  const Film film(HZPASS_DEPTH | HZPASS_NORMAL | HZPASS_ALBEDO | HZPASS_SHADOW, true);
+  Picture picture = film.newPicture(2, 1);
+  film.makePassChannels(picture, 0, 1);
+  ASSERT_EQ(picture.passes.size(), 1u + 3u + 3u + 3u);
+  EXPECT_EQ(picture.passes[0].name, "Z");
+  EXPECT_EQ(picture.passes[4].name, "albedo.R");
+
+  FilmPixel pixel(film, picture);
+  ASSERT_NE(pixel.coverageTarget(), nullptr);
+  ASSERT_NE(pixel.passTarget(), nullptr);
+  const double offsets[4][2] = {{0.1, 0.1}, {0.6, 0.45}, {0.9, 0.1}, {0.1, 0.9}};
+  for (int k = 0; k < 4; ++k) {
+    CameraSample &s = pixel.newSample();
+    s.color = Vec3{double(k), 1, 2};
+    *pixel.coverageTarget() = k < 2 ? 1.0 : 0.0;
+    PassSample &p = *pixel.passTarget();
+    p.hit = true;
+    p.depth = 10.0 + k;
+    p.normal = Vec3{0, 1, double(k)};
+    p.albedo = Vec3{0.25 * k, 0, 0};
+    p.report.shadow = k == 3 ? 1.0 : 0.0;
+    pixel.add(offsets[k][0], offsets[k][1]);
+  }
+  pixel.store(1, 0, 4);
+  // A pixel where the ray met nothing: the backdrop's depth and no normal.
+  pixel.newSample();
+  pixel.add(0.5, 0.5);
+  pixel.store(0, 0, 1);
+
+  EXPECT_EQ(picture.at(1, 0), (Vec3{1.5, 1, 2}));
+  EXPECT_EQ(picture.alphaAt(1, 0), 0.5f);
+  EXPECT_EQ(picture.passes[0].values[1], 11.0f);  // the second sample's depth
+  EXPECT_EQ(picture.passes[3].values[1], 1.0f);   // and its normal
+  EXPECT_EQ(picture.passes[4].values[1], float(0.375));
+  for (int c = 7; c < 10; ++c) EXPECT_EQ(picture.passes[c].values[1], 0.25f) << c;
+  EXPECT_EQ(picture.passes[0].values[0], kBackdropDepth);
+  EXPECT_EQ(picture.passes[2].values[0], 0.0f);
+  EXPECT_EQ(picture.alphaAt(0, 0), 0.0f);
+}
+
+TEST(FilmPixel, AFilmOfColourAloneAsksTheTracerForNothingMore) {
+  const Film film(0, false);
+  Picture picture = film.newPicture(1, 1);
+  EXPECT_FALSE(picture.hasAlpha());
+  EXPECT_TRUE(picture.passes.empty());
+  FilmPixel pixel(film, picture);
+  EXPECT_EQ(pixel.coverageTarget(), nullptr);
+  EXPECT_EQ(pixel.passTarget(), nullptr);
+  pixel.newSample().color = Vec3{0.5, 0.25, 1};
+  pixel.add(0.5, 0.5);
+  pixel.store(0, 0, 1);
+  EXPECT_EQ(picture.at(0, 0), (Vec3{0.5, 0.25, 1}));
+}
+
+}  // namespace
+}  // namespace horizel::host
