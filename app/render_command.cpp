@@ -27,7 +27,7 @@
 #include "host/render/frame_range.h"
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
-#include "host/scene/render_passes.h"
+#include "host/film/film_outputs.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/scene_loader.h"
 #include "host/textures/images.h"
