@@ -158,4 +158,21 @@ void installInterruptCleanup() {
   }
 }
 
+void writeFileAtomically(const std::string &path, const std::string &text) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error(path + ": is a directory");
+  try {
+    TemporaryFile temp(path);
+    for (size_t done = 0; done < text.size();) {
+      const ssize_t wrote = ::write(temp.descriptor(), text.data() + done, text.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) throw std::runtime_error(std::strerror(wrote < 0 ? errno : EIO));
+      done += size_t(wrote);
+    }
+    temp.commit();
+  } catch (const std::runtime_error &e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
 }  // namespace horizel::host

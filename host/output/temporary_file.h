@@ -39,6 +39,11 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// Writes `text` to a new temporary file beside `path` and renames it into place; on any
+// failure (or an interrupt) nothing is left behind and std::runtime_error says why, naming
+// `path`.
+void writeFileAtomically(const std::string &path, const std::string &text);
+
 // Creates `path` for writing as a new file (mode 0666 less the umask): fails with EEXIST when
 // anything, a link included, is there already. Returns the descriptor, or -1 with errno set.
 int createNewFile(const std::string &path);

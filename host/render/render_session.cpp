@@ -1,17 +1,15 @@
 #include "host/render/render_session.h"
 
 #include <cmath>
-#include <filesystem>
 
 #include "host/core/load_warnings.h"
+#include "host/scene_file/saved_scene.h"
 
 namespace horizel::host {
 
-namespace fs = std::filesystem;
-
 RenderSession::RenderSession(SceneSource source, const std::string &modulePath,
                              const std::vector<std::string> &withheld)
-    : host_(std::make_unique<Host>()), source_(std::move(source)) {
+    : host_(std::make_unique<Host>()), source_(std::move(source)), modulePath_(modulePath) {
   try {
     buildScene(*host_, source_);
   } catch (const SceneError &e) {
@@ -54,42 +52,7 @@ RenderSession::~RenderSession() {
   instances_.clear();
 }
 
-namespace {
-
-// A file named in a scene read from `from`, as a scene saved in `to` must name it.
-std::string rebased(const std::string &file, const fs::path &from, const fs::path &to) {
-  fs::path p(file);
-  if (p.empty() || p.is_absolute()) return file;
-  std::error_code ec;
-  fs::path target = fs::absolute(from / p, ec).lexically_normal();
-  fs::path folder = fs::absolute(to, ec).lexically_normal();
-  if (ec) return file;
-  fs::path relative = target.lexically_relative(folder);
-  return relative.empty() ? target.string() : relative.generic_string();
-}
-
-void rebaseFiles(nlohmann::json &list, const fs::path &from, const fs::path &to) {
-  if (!list.is_array()) return;
-  for (nlohmann::json &entry : list)
-    if (entry.is_object() && entry.contains("file") && entry["file"].is_string())
-      entry["file"] = rebased(entry["file"].get<std::string>(), from, to);
-}
-
-}  // namespace
-
-nlohmann::json RenderSession::savedScene(const std::string &path) {
-  fs::path folder = fs::path(path).parent_path();
-  if (folder.empty()) folder = ".";
-  nlohmann::json saved = source_.json();
-  if (saved.is_object()) {
-    fs::path from(source_.baseDir());
-    if (saved.contains("images")) rebaseFiles(saved["images"], from, folder);
-    if (saved.contains("objects")) rebaseFiles(saved["objects"], from, folder);
-    for (auto [object, key] : {std::pair{"backdrop", "image"}, std::pair{"environment", "file"}})
-      if (saved.contains(object) && saved[object].is_object() && saved[object].contains(key) &&
-          saved[object][key].is_string())
-        saved[object][key] = rebased(saved[object][key].get<std::string>(), from, folder);
-  }
+std::string RenderSession::savedSceneText(const std::string &path) {
   // The module stores the images it refers to relative to the scene file: the new one.
   Scene &scene = host_->scene();
   std::string filename = scene.filename;
@@ -99,12 +62,9 @@ nlohmann::json RenderSession::savedScene(const std::string &path) {
     std::string filename;
     ~Restore() { scene.filename = filename; }
   } restore{scene, filename};
-  for (size_t i = 0; i < instances_.size(); ++i) {
-    nlohmann::json &v = saved["volumetrics"][i];
-    v.erase("settings");
-    v["data"] = instances_[i]->save();
-  }
-  return saved;
+  std::vector<std::string> data;
+  for (const auto &instance : instances_) data.push_back(instance->save());
+  return host::savedSceneText(source_, scene.files, data, path);
 }
 
 Picture RenderSession::render(int frame, double time, const std::function<void(double)> &progress,

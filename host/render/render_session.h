@@ -29,12 +29,14 @@ class RenderSession {
   Host &host() { return *host_; }
   Scene &scene() { return host_->scene(); }
   const SceneSource &source() const { return source_; }
+  // The module file the session loads (whether or not the scene has volumetrics to load it).
+  const std::string &modulePath() const { return modulePath_; }
   const std::vector<std::unique_ptr<VolumetricInstance>> &volumetrics() const { return instances_; }
 
-  // The scene file with each volumetric's "settings" replaced by the module's saved "data",
-  // to be written to `path`: relative file names (images, meshes, and images the module
-  // saves) are rewritten to be taken from the folder of `path`.
-  nlohmann::json savedScene(const std::string &path);
+  // The text of the scene file with each volumetric's "settings" replaced by the module's
+  // saved "data", to be written to `path`: relative file names (every file the scene names,
+  // and images the module saves) are rewritten to be taken from the folder of `path`.
+  std::string savedSceneText(const std::string &path);
 
   // One line per image whose values had to be made finite, and per plane setting outside
   // the limits of its panel (the module keeps such values), found once the volumetrics were
@@ -58,6 +60,7 @@ class RenderSession {
 
   std::unique_ptr<Host> host_;
   SceneSource source_;
+  std::string modulePath_;
   std::unique_ptr<LoadedModule> module_;
   std::vector<std::unique_ptr<VolumetricInstance>> instances_;
   std::unique_ptr<Renderer> renderer_;

@@ -12,6 +12,7 @@
 
 #include "host/scene/keyed.h"
 #include "host/scene/picture.h"
+#include "host/scene/scene_files.h"
 #include "host/scene/vec3.h"
 #include "lwsdk.h"
 
@@ -124,6 +125,7 @@ struct Volumetric {
 
 struct Scene {
   std::string filename;  // scene file, empty for the built-in scene
+  SceneFiles files;      // every file the scene file names, in the order it names them
   RenderSettings render;
   Camera camera;
   Vec3 backdrop{0.2, 0.3, 0.5};

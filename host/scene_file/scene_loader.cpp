@@ -7,11 +7,11 @@
 
 #include "host/core/load_warnings.h"
 #include "host/environment/environment_file.h"
+#include "host/film/film_outputs.h"
 #include "host/json/json_values.h"
 #include "host/json/message_text.h"
 #include "host/output/image_output.h"
 #include "host/output/picture_values.h"
-#include "host/film/film_outputs.h"
 #include "host/scene/scene_limits.h"
 #include "host/scene_file/obj_mesh.h"
 #include "host/scene_file/texture_json.h"
@@ -35,6 +35,7 @@ namespace {
 struct Reader {
   Host &host;
   const SceneSource &src;
+  Scene &scene_;
 
   // A constant, or {"keys": [[time, value], ...]}.
   template <class T, class F>
@@ -87,15 +88,17 @@ struct Reader {
     if (scalable && o.has("scale")) xf.scale = keyedScale(o["scale"]);
   }
 
-  // A file name from the scene, taken from the scene file's folder when relative. A name
-  // holding a NUL character is refused: the system would read it only up to that character,
-  // which names another file.
-  std::string resolvePath(const JsonValue &v) const {
+  // A file name from the scene, taken from the scene file's folder when relative, and
+  // recorded in the scene's files as a file of `kind`. A name holding a NUL character is
+  // refused: the system would read it only up to that character, which names another file.
+  std::string resolvePath(const JsonValue &v, SceneFileKind kind) const {
     const std::string file = v.string();
     if (file.find('\0') != std::string::npos)
       v.fail("a file name cannot hold the character \\u0000");
     std::filesystem::path p(file);
-    return p.is_absolute() ? file : (std::filesystem::path(src.baseDir()) / p).string();
+    std::string path = p.is_absolute() ? file : (std::filesystem::path(src.baseDir()) / p).string();
+    scene_.files.push_back({kind, v.path(), file, path});
+    return path;
   }
 
   // ---- Sections ------------------------------------------------------------------------
@@ -140,7 +143,7 @@ struct Reader {
     if (o.has("color")) s.backdrop = o["color"].color(0, limits::kMaxLevel);
     if (o.has("image")) {
       JsonValue image = o["image"];
-      std::string file = resolvePath(image);
+      std::string file = resolvePath(image, SceneFileKind::Backdrop);
       uint64_t madeFinite = 0;
       try {
         s.backdropPlate = readWholePicture(file, kMaxPicturePixels, madeFinite);
@@ -162,7 +165,7 @@ struct Reader {
       settings.headingDegrees =
           o["rotation"].number(-limits::kMaxCoordinate, limits::kMaxCoordinate);
     JsonValue file = o["file"];
-    const std::string path = resolvePath(file);
+    const std::string path = resolvePath(file, SceneFileKind::Panorama);
     EnvironmentFileResult loaded = loadEnvironmentFile(path, settings);
     if (!loaded.environment) file.fail(loaded.error);
     for (std::string &warning : loaded.warnings)
@@ -195,7 +198,7 @@ struct Reader {
       JsonObject o = list[i].object({"name", "file"});
       std::string name = o.has("name") ? o["name"].string() : "";
       JsonValue fileValue = o["file"];
-      std::string file = resolvePath(fileValue);
+      std::string file = resolvePath(fileValue, SceneFileKind::Image);
       std::string error;
       if (!host.part<ImageStore>().load(file, name, &error, fileValue.path()))
         fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error));
@@ -280,7 +283,7 @@ struct Reader {
     if (o.shape == Shape::Mesh) {
       if (!obj.has("file")) obj.fail("a mesh needs a \"file\" (OBJ)");
       JsonValue file = obj["file"];
-      o.meshFile = resolvePath(file);
+      o.meshFile = resolvePath(file, SceneFileKind::Mesh);
       try {
         readObjMesh(o.meshFile, file.path(), o.mesh);
       } catch (const SceneError &e) {
@@ -379,7 +382,7 @@ void buildScene(Host &host, const SceneSource &source) {
   Scene &s = host.scene();
   s = Scene{};
   s.filename = source.name();
-  Reader{host, source}.scene(source.root(), s);
+  Reader{host, source, s}.scene(source.root(), s);
 }
 
 }  // namespace horizel::host

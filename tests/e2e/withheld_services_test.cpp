@@ -52,7 +52,7 @@ std::vector<std::string> serviceNames() {
 std::string savedExample(const std::string &name) {
   std::string path = std::string(HORIZEL_SOURCE_DIR) + "/examples/" + name + ".json";
   host::RenderSession session(host::SceneSource::fromFile(path), HORIZEL_MODULE_PATH);
-  return session.savedScene(path).dump();
+  return session.savedSceneText(path);
 }
 
 // Whether the plug-in file is still mapped: a module that stayed loaded would keep the

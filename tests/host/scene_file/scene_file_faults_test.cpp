@@ -181,7 +181,8 @@ std::string savedData(const std::string &settings) {
   RenderSession session(
       SceneSource::fromText(R"({"volumetrics": [{"settings": )" + settings + "}]}", "s.json", "."),
       HORIZEL_MODULE_PATH);
-  return session.savedScene("saved.json")["volumetrics"][0]["data"].get<std::string>();
+  return nlohmann::json::parse(session.savedSceneText("saved.json"))["volumetrics"][0]["data"]
+      .get<std::string>();
 }
 
 // `data` replaced: `text` with `from` (which must be in it) replaced by `to`.
