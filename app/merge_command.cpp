@@ -44,19 +44,9 @@ std::string clashOf(const MergeArgs &args, const std::string &output) {
   return {};
 }
 
-int runMerge(const MergeArgs &args) {
-  try {
-    checkOutputPath(args.output);
-  } catch (const OutputPathError &e) {
-    return report(kBadPieces, e.what());
-  }
-  // Without '#' the output is known: no piece is read when it is one of them.
-  const bool numbered = hasFrameNumberPattern(args.output);
-  if (!numbered)
-    if (std::string why = clashOf(args, args.output); !why.empty()) return report(kBadPieces, why);
-  // 1. The pieces' layouts, from their headers: whether they make one frame is known
-  // before the frame's memory is taken.
-  PieceAssembly assembly;
+// 1. The pieces' layouts, from their headers: whether they make one frame is known before
+// the frame's memory is taken. 0, or the exit status after saying why not.
+int assembleLayouts(const MergeArgs &args, PieceAssembly &assembly, Picture &frame) {
   for (const std::string &path : args.pieces) {
     PictureLayout layout;
     try {
@@ -70,7 +60,6 @@ int runMerge(const MergeArgs &args) {
       return report(kBadPieces, e.what());
     }
   }
-  Picture frame;
   try {
     frame = assembly.frame();
   } catch (const PieceError &e) {
@@ -80,8 +69,12 @@ int runMerge(const MergeArgs &args) {
     return report(kBadPieces, args.output +
                                   ": the pieces carry render passes, which only an "
                                   ".exr output holds");
-  // 2. Their pixels. A piece holding NaN or infinite values is a broken render: it is
-  // refused, so that it is rendered again, rather than passed on or changed.
+  return 0;
+}
+
+// 2. Their pixels. A piece holding NaN or infinite values is a broken render: it is refused,
+// so that it is rendered again, rather than passed on or changed.
+int placePieces(const MergeArgs &args, const PieceAssembly &assembly, Picture &frame) {
   for (const std::string &path : args.pieces) {
     Picture piece;
     try {
@@ -101,19 +94,41 @@ int runMerge(const MergeArgs &args) {
       return report(kFileFailure, e.what());
     }
   }
-  std::string output = args.output;
-  if (numbered) {
-    if (!frame.frame)
-      return report(kBadPieces,
-                    output + ": '#' stands for the frame number, but the pieces " + "carry none");
-    output = numberedPath(output, *frame.frame);
-    try {
-      checkOutputPath(output);
-    } catch (const OutputPathError &e) {
-      return report(kBadPieces, e.what());
-    }
-    if (std::string why = clashOf(args, output); !why.empty()) return report(kBadPieces, why);
+  return 0;
+}
+
+// 3. A name with '#'s takes the pieces' frame number, and is checked as the plain name was.
+int numberedOutput(const MergeArgs &args, const Picture &frame, std::string &output) {
+  if (!frame.frame)
+    return report(kBadPieces,
+                  output + ": '#' stands for the frame number, but the pieces " + "carry none");
+  output = numberedPath(output, *frame.frame);
+  try {
+    checkOutputPath(output);
+  } catch (const OutputPathError &e) {
+    return report(kBadPieces, e.what());
   }
+  if (std::string why = clashOf(args, output); !why.empty()) return report(kBadPieces, why);
+  return 0;
+}
+
+int runMerge(const MergeArgs &args) {
+  try {
+    checkOutputPath(args.output);
+  } catch (const OutputPathError &e) {
+    return report(kBadPieces, e.what());
+  }
+  // Without '#' the output is known: no piece is read when it is one of them.
+  const bool numbered = hasFrameNumberPattern(args.output);
+  if (!numbered)
+    if (std::string why = clashOf(args, args.output); !why.empty()) return report(kBadPieces, why);
+  PieceAssembly assembly;
+  Picture frame;
+  if (int status = assembleLayouts(args, assembly, frame)) return status;
+  if (int status = placePieces(args, assembly, frame)) return status;
+  std::string output = args.output;
+  if (numbered)
+    if (int status = numberedOutput(args, frame, output)) return status;
   try {
     writePicture(frame, output);
   } catch (const std::runtime_error &e) {

@@ -77,6 +77,12 @@ const std::vector<FilmOutput> &filmOutputs() {
   return outputs;
 }
 
+const FilmOutput &filmOutputStoredIn(FilmStore store) {
+  for (const FilmOutput &o : filmOutputs())
+    if (o.store == store) return o;
+  throw std::logic_error("no film output is stored there");
+}
+
 unsigned allPassBits() {
   unsigned bits = 0;
   for (const FilmOutput &o : filmOutputs()) bits |= o.passBit;

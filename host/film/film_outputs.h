@@ -43,6 +43,9 @@ struct FilmOutput {
 // the colour in a picture file.
 const std::vector<FilmOutput> &filmOutputs();
 
+// The row of the colour (FilmStore::Colour) or of alpha (FilmStore::Alpha).
+const FilmOutput &filmOutputStoredIn(FilmStore store);
+
 // The HZPASS_ bits of every render pass.
 unsigned allPassBits();
 

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "host/core/usable_cores.h"
-#include "host/output/exr_header_check.h"
 #include "host/film/film_outputs.h"
+#include "host/output/exr_header_check.h"
 
 namespace horizel::host {
 
@@ -93,16 +93,22 @@ void writeExr(const Picture &picture, int fd, const std::string &name) {
   const PixelRect rect = picture.region();
   Imf::Header header(Imath::Box2i({0, 0}, {picture.frameWidth - 1, picture.frameHeight - 1}),
                      Imath::Box2i({rect.x0, rect.y0}, {rect.x1 - 1, rect.y1 - 1}));
-  const char *names[3] = {"R", "G", "B"};
-  for (const char *name : names) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-  if (picture.hasAlpha()) header.channels().insert("A", Imf::Channel(Imf::FLOAT));
-  if (picture.frame) header.insert(kFrameAttribute, Imf::IntAttribute(*picture.frame));
-  if (!picture.passes.empty()) header.zipCompressionLevel() = kPassesZipLevel;
+  // The colour's and alpha's channels, named as the film names them.
+  const std::vector<std::string_view> &colour = filmOutputStoredIn(FilmStore::Colour).channels;
+  const std::string alpha(filmOutputStoredIn(FilmStore::Alpha).channels.at(0));
   Imf::FrameBuffer frame;
   auto *rgb = const_cast<float *>(picture.pixels.data());
-  for (int c = 0; c < 3; ++c) frame.insert(names[c], sliceOf(rgb, c, 3, rect));
-  if (picture.hasAlpha())
-    frame.insert("A", sliceOf(const_cast<float *>(picture.alpha.data()), 0, 1, rect));
+  for (int c = 0; c < 3; ++c) {
+    const std::string name(colour.at(size_t(c)));
+    header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+    frame.insert(name, sliceOf(rgb, c, 3, rect));
+  }
+  if (picture.hasAlpha()) {
+    header.channels().insert(alpha, Imf::Channel(Imf::FLOAT));
+    frame.insert(alpha, sliceOf(const_cast<float *>(picture.alpha.data()), 0, 1, rect));
+  }
+  if (picture.frame) header.insert(kFrameAttribute, Imf::IntAttribute(*picture.frame));
+  if (!picture.passes.empty()) header.zipCompressionLevel() = kPassesZipLevel;
   // Render passes, each a layer of its own ("N.X" is channel X of layer N).
   for (const PassChannel &pass : picture.passes) {
     header.channels().insert(pass.name, Imf::Channel(Imf::FLOAT));
