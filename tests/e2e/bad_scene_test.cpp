@@ -1,28 +1,20 @@
 // `horizel render` on faulty scene files: the message names the file, line, column and key,
 // the exit status is 2, and no picture is written.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "host/render/render_session.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BadScene : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_bad_scene_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+class BadScene : public TemporaryFolderTest {};
 
 // Each fault is read in-process, as the program reads it (starting the program is slow
 // on a loaded machine); one fault goes through the program below.

@@ -7,25 +7,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "render_support.h"
+#include "shell_command.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CommandLineFaults : public ::testing::Test {
+class CommandLineFaults : public TemporaryFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_command_faults_" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "folder");
+    TemporaryFolderTest::SetUp();
+    makeFolder("folder");
   }
-  void TearDown() override { fs::remove_all(dir_); }
   // The files in the test's folder, besides the folder made for the cases.
   std::vector<std::string> leftBehind() const {
     std::vector<std::string> files;
@@ -33,7 +33,6 @@ class CommandLineFaults : public ::testing::Test {
       if (entry.path() != dir_ / "folder") files.push_back(entry.path().string());
     return files;
   }
-  fs::path dir_;
 };
 
 TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
@@ -283,13 +282,9 @@ TEST_F(CommandLineFaults, StandardOutputThatCannotBeWrittenFails) {
         std::string("render --help"),
         "render --width 8 --height 4 -o " + (dir_ / "out.png").string()}) {
     // Standard error stays with the test; standard output goes to the full device.
-    std::string command = std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1 >/dev/full";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
     std::string output;
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = ::pclose(pipe);
+    const int status =
+        runShell(std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1 >/dev/full", output);
     ASSERT_TRUE(WIFEXITED(status)) << arguments;
     EXPECT_EQ(WEXITSTATUS(status), 1) << arguments << "\n" << output;
     EXPECT_NE(output.find("horizel: cannot write to standard output: No space left on device"),

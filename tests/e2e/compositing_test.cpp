@@ -1,7 +1,6 @@
 // Rendering for compositing: pictures with alpha, the shadow catcher over a background
 // plate, and the same picture whether the host puts the plate behind or a compositor does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <fstream>
 
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
@@ -31,15 +31,8 @@ json catcherScene() {
   })");
 }
 
-class Compositing : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_compositing_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+class Compositing : public TemporaryFolderTest {};
+class BackdropPlate : public TemporaryFolderTest {};
 
 TEST(Alpha, CoverageOfObjectsBackdropCatcherAndSoftShadows) {
   json scene = catcherScene();
@@ -183,7 +176,7 @@ TEST_F(Compositing, ScenesSavedBeforeTheseOptionsRenderAsTheirSettings) {
   EXPECT_EQ(d.fractionOver, 0.0) << "first difference at (" << d.firstX << ", " << d.firstY << ")";
 }
 
-TEST(BackdropPlate, ReflectionsStillSeeTheBackdropColour) {
+TEST_F(BackdropPlate, ReflectionsStillSeeTheBackdropColour) {
   // A mirror ball seen against a black plate: what it mirrors of the sky is the backdrop
   // colour, whatever the plate behind it.
   json scene = catcherScene();
@@ -191,12 +184,9 @@ TEST(BackdropPlate, ReflectionsStillSeeTheBackdropColour) {
   scene["render"]["shadows"] = false;
   const host::Picture withColour = renderScene(scene);
   host::Picture black(4, 4);
-  const fs::path plate =
-      fs::temp_directory_path() / ("horizel_black_" + std::to_string(::getpid()) + ".exr");
-  host::writePicture(black, plate.string());
-  scene["backdrop"]["image"] = plate.string();
+  host::writePicture(black, at("black.exr"));
+  scene["backdrop"]["image"] = at("black.exr");
   const host::Picture withPlate = renderScene(scene);
-  fs::remove(plate);
   const int x = withColour.width / 2, y = withColour.height / 2 - 3;  // upper half of the ball
   EXPECT_EQ(withPlate.at(0, 0).x, 0.0f) << "the plate is behind";
   EXPECT_GT(withColour.at(x, y).z, 0.1f);

@@ -7,10 +7,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "host/environment/environment_file.h"
 #include "host/json/scene_error.h"
 #include "host/render/render_session.h"
@@ -121,15 +121,9 @@ TEST_F(EnvironmentScene, ACatcherShowsTheEnvironmentsShadow) {
 // Panoramas that cannot be used refuse the scene at "environment.file", naming the file; bad
 // pixels and odd shapes are warnings.
 TEST_F(EnvironmentScene, PanoramasThatCannotBeUsedAreRefusedWithTheirPosition) {
-  const std::string text = (dir_ / "text.exr").string();
-  std::ofstream(text) << "not a picture";
-  const std::string truncated = (dir_ / "cut.exr").string();
-  {
-    const std::string whole = panorama("whole.exr", {1, 1, 1}, {1, 1, 1});
-    std::ifstream in(whole, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-  }
+  const std::string text = writeFile("text.exr", "not a picture");
+  const std::string bytes = fileBytes(panorama("whole.exr", {1, 1, 1}, {1, 1, 1}));
+  const std::string truncated = writeFile("cut.exr", bytes.substr(0, bytes.size() / 2));
   struct Case {
     json environment;
     const char *key;

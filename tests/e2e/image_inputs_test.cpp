@@ -2,16 +2,16 @@
 // that are not finite, channel sets other than R, G, B, data windows smaller than the frame,
 // a cut JPEG, and pieces for `merge` that hold NaN or claim a huge frame.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <OpenImageIO/imageio.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 
+#include "file_bytes.h"
 #include "render_support.h"
+#include "shell_command.h"
+#include "temporary_folder.h"
 #include "test_images.h"
 
 namespace horizel::test {
@@ -23,20 +23,13 @@ using nlohmann::json;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-class ImageInputs : public ::testing::Test {
+class ImageInputs : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_image_inputs_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-
   // Renders `scene` (8×6, one sample) to `out` (an EXR); the exit status, with the output.
   int render(json scene, const std::string &out, std::string &output) {
     scene["render"] = {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}};
-    std::ofstream(at("scene.json")) << scene.dump();
-    return runProgram("render " + at("scene.json") + " -q -o " + at(out), output);
+    return runProgram("render " + writeFile("scene.json", scene.dump()) + " -q -o " + at(out),
+                      output);
   }
   // A plane textured with the image named `image` in `images`, the plate behind it.
   static json texturedScene(const json &images, const std::string &image) {
@@ -52,7 +45,6 @@ class ImageInputs : public ::testing::Test {
                     {{{"type", "image"}, {"image", image}, {"size", 4}, {"axis", "y"}}}}}}}}}}}};
   }
   static json plateScene(const std::string &plate) { return {{"backdrop", {{"image", plate}}}}; }
-  fs::path dir_;
 };
 
 // Values that are not finite in any channel, as many as the picture holds.
@@ -144,18 +136,9 @@ TEST_F(ImageInputs, PlateKeepsItsDataWindowInPlace) {
 // A texture image cut in half is refused like any damaged file, naming it.
 TEST_F(ImageInputs, CutJpegTextureIsRefused) {
   const std::string whole = at("whole.jpg");
-  {
-    auto out = OIIO::ImageOutput::create(whole);
-    OIIO::ImageSpec spec(64, 64, 3, OIIO::TypeDesc::UINT8);
-    std::vector<unsigned char> values(size_t(64) * 64 * 3);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = (unsigned char)((i * 7919u) >> 3);
-    ASSERT_TRUE(out->open(whole, spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, values.data()));
-    out->close();
-  }
-  std::ifstream in(whole, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::ofstream(at("cut.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  writeNoiseJpeg(whole);
+  const std::string bytes = fileBytes(whole);
+  writeFile("cut.jpg", bytes.substr(0, bytes.size() / 2));
   std::string output;
   ASSERT_EQ(render(texturedScene({{{"name", "T"}, {"file", whole}}}, "T"), "whole.exr", output), 0)
       << output;
@@ -197,14 +180,11 @@ TEST_F(ImageInputs, MergeFindsTheGapBeforeTakingTheFramesMemory) {
   writeTestExr(at("corner.exr"), {0, 0, 3, 3}, {0, 0, 16383, 16383},
                {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}, {"A", {1.0f}}});
   ASSERT_LT(fs::file_size(at("corner.exr")), 1000u);
-  const std::string command = "ulimit -v 1048576; exec " HORIZEL_PROGRAM_PATH " merge " +
-                              at("corner.exr") + " -o " + at("m.exr") + " 2>&1";
-  FILE *pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string output;
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = ::pclose(pipe);
+  const int status = runShell("ulimit -v 1048576; exec " HORIZEL_PROGRAM_PATH " merge " +
+                                  at("corner.exr") + " -o " + at("m.exr") + " 2>&1",
+                              output);
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
   EXPECT_NE(output.find("no piece covers the pixels 4 16384 0 16384 of the 16384x16384 frame"),
             std::string::npos)

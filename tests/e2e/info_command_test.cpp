@@ -1,15 +1,16 @@
 // `horizel info` loads a plug-in file, lists its servers and activates each.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_bytes.h"
+#include "shell_command.h"
+#include "temporary_folder.h"
 
 namespace {
 
@@ -18,26 +19,22 @@ struct ProgramRun {
   std::string out, err;
 };
 
-ProgramRun runProgram(const std::string &arguments,
-                      const std::string &program = HORIZEL_PROGRAM_PATH) {
-  // One file per test process: tests of several checkouts and ctest jobs run at once.
-  auto errFile = std::filesystem::temp_directory_path() /
-                 ("horizel_info_test_stderr_" + std::to_string(::getpid()) + ".txt");
-  std::string command = "'" + program + "' " + arguments + " 2>'" + errFile.string() + "'";
-  ProgramRun run{-1, {}, {}};
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream err(errFile);
-  std::stringstream text;
-  text << err.rdbuf();
-  run.err = text.str();
-  std::filesystem::remove(errFile);
-  return run;
-}
+class InfoCommand : public horizel::test::TemporaryFolderTest {
+ protected:
+  // Runs `program` with arguments; its exit status, and what it wrote to standard output
+  // and, apart, to standard error.
+  ProgramRun runProgram(const std::string &arguments,
+                        const std::string &program = HORIZEL_PROGRAM_PATH) const {
+    const std::string errFile = at("stderr.txt");
+    ProgramRun run{-1, {}, {}};
+    const int status =
+        horizel::test::runShell("'" + program + "' " + arguments + " 2>'" + errFile + "'", run.out);
+    run.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = horizel::test::fileBytes(errFile);
+    std::filesystem::remove(errFile);
+    return run;
+  }
+};
 
 // The server lines of the listing: "  N  Class  Name  Result ...".
 std::vector<std::string> serverLines(const std::string &out) {
@@ -49,7 +46,7 @@ std::vector<std::string> serverLines(const std::string &out) {
   return lines;
 }
 
-TEST(InfoCommand, ListsBothServersOfThePlane) {
+TEST_F(InfoCommand, ListsBothServersOfThePlane) {
   ProgramRun run = runProgram("info");  // the plug-in beside the program
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("Sync     0x04121994"), std::string::npos) << run.out;
@@ -70,7 +67,7 @@ TEST(InfoCommand, ListsBothServersOfThePlane) {
   }
 }
 
-TEST(InfoCommand, ModuleOption) {
+TEST_F(InfoCommand, ModuleOption) {
   ProgramRun run = runProgram(std::string("info --module '") + HORIZEL_FIXTURE_MODULE + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(HORIZEL_FIXTURE_MODULE), std::string::npos) << run.out;
@@ -79,11 +76,10 @@ TEST(InfoCommand, ModuleOption) {
   EXPECT_NE(lines[0].find("Fixture_Plane"), std::string::npos) << lines[0];
 }
 
-TEST(InfoCommand, BadModuleFailsWithOneLine) {
-  auto textFile = std::filesystem::temp_directory_path() / "horizel_info_test_text.p";
-  std::ofstream(textFile) << "not a module\n";
-  const std::string cases[] = {"/nonexistent/horizel.p", textFile.string(),
-                               HORIZEL_FIXTURE_NO_DESCRIPTOR, HORIZEL_FIXTURE_BAD_SYNC};
+TEST_F(InfoCommand, BadModuleFailsWithOneLine) {
+  const std::string textFile = writeFile("text.p", "not a module\n");
+  const std::string cases[] = {"/nonexistent/horizel.p", textFile, HORIZEL_FIXTURE_NO_DESCRIPTOR,
+                               HORIZEL_FIXTURE_BAD_SYNC};
   for (size_t i = 0; i < std::size(cases); ++i) {
     ProgramRun run = runProgram("info --module '" + cases[i] + "'");
     EXPECT_EQ(run.status, 2) << "case " << i;
@@ -93,26 +89,23 @@ TEST(InfoCommand, BadModuleFailsWithOneLine) {
         << "case " << i << ": " << run.err;
     EXPECT_NE(run.err.find(cases[i]), std::string::npos) << "case " << i << ": " << run.err;
   }
-  std::filesystem::remove(textFile);
 }
 
 // A program without its plug-in (copied alone, or installed without it) says where it looked
 // and how to give the plug-in's file, from every command that loads it.
-TEST(InfoCommand, MissingModuleSaysHowToGiveOne) {
+TEST_F(InfoCommand, MissingModuleSaysHowToGiveOne) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("horizel_alone_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string program = (dir / "horizel").string();
+  const std::string program = at("horizel");
   fs::copy_file(HORIZEL_PROGRAM_PATH, program);
-  const std::string scene = (dir / "plane.json").string();
-  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})";
-  const std::string render = "render '" + scene + "' -q -o '" + (dir / "out.png").string() + "'";
-  const std::string missing = (dir / "other.p").string();
+  const std::string scene =
+      writeFile("plane.json", R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})");
+  const std::string render = "render '" + scene + "' -q -o '" + at("out.png") + "'";
+  const std::string missing = at("other.p");
   const struct {
     std::string arguments, module;
-  } cases[] = {{"info", (dir / "horizel.p").string()},
-               {"panel", (dir / "horizel.p").string()},
-               {render, (dir / "horizel.p").string()},
+  } cases[] = {{"info", at("horizel.p")},
+               {"panel", at("horizel.p")},
+               {render, at("horizel.p")},
                {"info --module '" + missing + "'", missing}};
   for (const auto &c : cases) {
     ProgramRun run = runProgram(c.arguments, program);
@@ -122,29 +115,20 @@ TEST(InfoCommand, MissingModuleSaysHowToGiveOne) {
                            "program; give its file with --module FILE)\n")
         << c.arguments;
   }
-  EXPECT_FALSE(fs::exists(dir / "out.png"));
-  fs::remove_all(dir);
+  EXPECT_FALSE(fs::exists(dir_ / "out.png"));
 }
 
 // A module file cut short used to kill the program inside the dynamic loader (SIGBUS):
 // every command that loads a module refuses it with one line naming the file.
-TEST(InfoCommand, ModuleCutShortIsRefusedByEveryCommand) {
+TEST_F(InfoCommand, ModuleCutShortIsRefusedByEveryCommand) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("horizel_cut_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string cut = (dir / "cut.p").string();
-  {
-    std::ifstream in(HORIZEL_MODULE_PATH, std::ios::binary);
-    std::string bytes(4096, '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    std::ofstream(cut, std::ios::binary) << bytes;
-  }
-  const std::string scene = (dir / "plane.json").string();
-  std::ofstream(scene) << R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})";
+  const std::string cut =
+      writeFile("cut.p", horizel::test::fileBytes(HORIZEL_MODULE_PATH).substr(0, 4096));
+  const std::string scene =
+      writeFile("plane.json", R"({"render": {"width": 8, "height": 4}, "volumetrics": [{}]})");
   const std::string module = " --module '" + cut + "'";
-  const std::string cases[] = {
-      "info" + module, "panel" + module,
-      "render '" + scene + "' -q -o '" + (dir / "out.png").string() + "'" + module};
+  const std::string cases[] = {"info" + module, "panel" + module,
+                               "render '" + scene + "' -q -o '" + at("out.png") + "'" + module};
   for (const std::string &arguments : cases) {
     ProgramRun run = runProgram(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
@@ -153,9 +137,8 @@ TEST(InfoCommand, ModuleCutShortIsRefusedByEveryCommand) {
                              "(its loaded segments reach to byte ";
     EXPECT_EQ(run.err.substr(0, says.size()), says) << arguments;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_FALSE(fs::exists(dir / "out.png")) << arguments;
+    EXPECT_FALSE(fs::exists(dir_ / "out.png")) << arguments;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

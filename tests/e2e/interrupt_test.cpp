@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "render_support.h"
+#include "temporary_folder.h"
 
 extern char **environ;
 
@@ -23,14 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Interrupt : public ::testing::Test {
+class Interrupt : public TemporaryFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_interrupt_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-    output_ = (dir_ / "out.exr").string();
+    TemporaryFolderTest::SetUp();
+    output_ = at("out.exr");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Starts a render of the built-in scene into out.exr, big enough to take a while to
   // render and to write.
@@ -93,7 +92,6 @@ class Interrupt : public ::testing::Test {
     }
     return false;
   }
-  fs::path dir_;
   std::string output_;
 };
 
@@ -172,8 +170,7 @@ TEST_F(Interrupt, NextRenderRemovesWhatAKilledOneLeft) {
 // and merge end with 129, as SIGTERM ends them with 143, and leave no temporary file.
 TEST_F(Interrupt, HangUpWhileWritingLeavesNoTemporaryFile) {
   // Two halves of a 1600x900 frame, and an earlier picture in the output's place.
-  const fs::path pieces = dir_ / "pieces";
-  fs::create_directories(pieces);
+  const fs::path pieces = makeFolder("pieces");
   std::vector<std::string> merge = {HORIZEL_PROGRAM_PATH, "merge", "-q", "-o", output_};
   for (int i = 0; i < 2; ++i) {
     host::Picture half(1600, 450);

@@ -2,26 +2,20 @@
 // whole frame in each format, and pieces that do not make one frame refused with the files
 // named and exit status 2 (1 when a file cannot be read).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MergeCommand : public ::testing::Test {
+class MergeCommand : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_merge_command_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
   // Renders the animated example small (40x24 unless `size` says otherwise), with extra
   // arguments, into `name`.
   void render(const std::string &arguments, const std::string &name,
@@ -40,7 +34,6 @@ class MergeCommand : public ::testing::Test {
     for (const std::string &p : pieces) arguments += " " + at(p);
     return runProgram(arguments + " -o " + at(out), output);
   }
-  fs::path dir_;
 };
 
 bool sameBits(const host::Picture &a, const host::Picture &b) {

@@ -3,31 +3,25 @@
 // another output; and --skip-existing skips only finished pictures.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFiles : public ::testing::Test {
+class OutputFiles : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_output_files_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
   std::set<std::string> names() const {
     std::set<std::string> found;
     for (const auto &e : fs::directory_iterator(dir_)) found.insert(e.path().filename().string());
@@ -43,13 +37,7 @@ class OutputFiles : public ::testing::Test {
     piece.set(1, 1, host::Vec3{0.25, 0.5, y0 / 4.0});
     host::writePicture(piece, at(name));
   }
-  fs::path dir_;
 };
-
-std::string contentOf(const fs::path &file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A run of '#' longer than any frame number is padded, never cut: each frame its own file.
 TEST_F(OutputFiles, LongRunsOfHashesKeepEveryFramesNumber) {
@@ -107,13 +95,13 @@ TEST_F(OutputFiles, NoWriteFollowsALinkPlantedAtATemporaryName) {
         "merge -q " + at("top.exr") + " " + at("bottom.exr") + " -o " + at("merged.png")}) {
     std::string output;
     EXPECT_EQ(runProgram(arguments, output), 0) << arguments << "\n" << output;
-    EXPECT_EQ(contentOf(victim), "precious") << arguments;
+    EXPECT_EQ(fileBytes(victim), "precious") << arguments;
     EXPECT_TRUE(fs::is_empty(ghosts)) << arguments;
   }
   for (const std::string &name : outputs)
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / name))) << name;
   EXPECT_NO_THROW(host::readPicture(at("merged.png")));
-  EXPECT_NE(contentOf(dir_ / "saved.json").find("\"volumetrics\""), std::string::npos);
+  EXPECT_NE(fileBytes(dir_ / "saved.json").find("\"volumetrics\""), std::string::npos);
 }
 
 // An output that is the same file as something the command reads, or as another output, is
@@ -141,7 +129,7 @@ TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
   writePiece("top_5.exr", 0, 5);
   writePiece("bottom_5.exr", 2, 5);
   std::map<std::string, std::string> before;
-  for (const std::string &name : names()) before[name] = contentOf(dir_ / name);
+  for (const std::string &name : names()) before[name] = fileBytes(dir_ / name);
 
   const std::string scene = at("scene.png"), render = "render -q " + scene + " -o ";
   const struct {
@@ -173,7 +161,7 @@ TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
     EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
     EXPECT_EQ(output.rfind("horizel: " + c.message, 0), 0u) << c.arguments << "\n" << output;
     std::map<std::string, std::string> after;
-    for (const std::string &name : names()) after[name] = contentOf(dir_ / name);
+    for (const std::string &name : names()) after[name] = fileBytes(dir_ / name);
     EXPECT_EQ(after, before) << c.arguments;
   }
 }
@@ -208,7 +196,7 @@ TEST_F(OutputFiles, SkipExistingTakesOnlyRegularFilesForFinishedPictures) {
   fs::create_symlink(dir_ / "earlier.png", dir_ / "f_0002.png");
   std::string output;
   ASSERT_EQ(runProgram(render + "--skip-existing -o " + at("f.png"), output), 0) << output;
-  EXPECT_EQ(contentOf(dir_ / "f_0002.png"), "kept");
+  EXPECT_EQ(fileBytes(dir_ / "f_0002.png"), "kept");
   EXPECT_TRUE(fs::exists(dir_ / "f_0001.png") && fs::exists(dir_ / "f_0003.png"));
 }
 

@@ -1,13 +1,12 @@
 // `horizel panel`: the options panel of the built plug-in file, as the program prints it.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel {
 namespace {
@@ -28,13 +27,9 @@ int find(const std::vector<std::string> &lines, const std::string &prefix) {
   return -1;
 }
 
-std::string writeScene(const std::string &name, const std::string &json) {
-  auto path = std::filesystem::temp_directory_path() / name;
-  std::ofstream(path) << json;
-  return path.string();
-}
+class PanelCommand : public test::TemporaryFolderTest {};
 
-TEST(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
+TEST_F(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
   std::string out;
   ASSERT_EQ(test::runProgram("panel --module " HORIZEL_MODULE_PATH, out), 0) << out;
   auto lines = linesOf(out);
@@ -83,10 +78,10 @@ TEST(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
         << lines[find(lines, label)];
 }
 
-TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
+TEST_F(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
   std::string scene =
-      writeScene("horizel_panel_scene.json",
-                 R"({"volumetrics": [{"server": "Vethra_Horizel", "settings": {"altitude": -1.5,
+      writeFile("scene.json",
+                R"({"volumetrics": [{"server": "Vethra_Horizel", "settings": {"altitude": -1.5,
           "fog_flag": false, "Kr": {"value": 0.3, "envelope": [[0, 0.3], [1, 0.6]]},
           "Kd": {"value": 0.5, "texture": [{"type": "checker"}]},
           "shadow_catcher": true, "fade_start": 20, "fade_end": 65.5}}]})");
@@ -104,7 +99,7 @@ TEST(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
   EXPECT_NE(lines[find(lines, "Horizon fade end:")].find("65.5 m"), std::string::npos);
 }
 
-TEST(PanelCommand, BadSettingsNameTheKeyAndFail) {
+TEST_F(PanelCommand, BadSettingsNameTheKeyAndFail) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"volumetrics": [{"settings": {"altitud": 1}}]})", "volumetrics[0].settings.altitud"},
       {R"({"volumetrics": [{"settings": {"altitude": "high"}}]})",
@@ -115,7 +110,7 @@ TEST(PanelCommand, BadSettingsNameTheKeyAndFail) {
        "volumetrics[0].settings.cast_shadow"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    std::string scene = writeScene("horizel_panel_bad.json", cases[i].first);
+    std::string scene = writeFile("bad.json", cases[i].first);
     std::string out;
     EXPECT_EQ(test::runProgram("panel " + scene + " --module " HORIZEL_MODULE_PATH, out), 2) << i;
     EXPECT_NE(out.find(cases[i].second), std::string::npos) << i << ": " << out;

@@ -3,10 +3,8 @@
 // never on the piece or the thread. The module's blurred reflection and refraction and its
 // occlusion draw from thread-bound sequences, so those scenes are left out here.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,11 +12,11 @@
 #include "host/render/frame_pieces.h"
 #include "host/render/render_session.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
-namespace fs = std::filesystem;
 using host::Picture;
 using host::PixelRect;
 
@@ -71,7 +69,9 @@ long firstDifference(const Picture &a, const Picture &b) {
   return -1;
 }
 
-TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
+class PiecesExact : public TemporaryFolderTest {};
+
+TEST_F(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
   struct Case {
     const char *name;
     nlohmann::json scene;
@@ -123,27 +123,22 @@ TEST(PiecesExact, PiecesPutTogetherEqualTheWholeFrameBitForBit) {
 
 // With blurred reflection or occlusion on one thread, a piece is not the same pixels as in
 // the whole frame, but rendering it again in a new process gives the same pixels.
-TEST(PiecesExact, ThreadBoundScenesRepeatOnOneThread) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("horizel_pieces_exact_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+TEST_F(PiecesExact, ThreadBoundScenesRepeatOnOneThread) {
   for (const char *name : {"blur", "occlusion"}) {
     const std::string scene = std::string(HORIZEL_SOURCE_DIR) + "/examples/" + name + ".json";
     std::string output;
     for (const char *file : {"a.exr", "b.exr"})
-      ASSERT_EQ(
-          runProgram("render " + scene + " --width 48 --height 27 --tile 2/3 --threads 1 -q -o " +
-                         (dir / file).string(),
-                     output),
-          0)
+      ASSERT_EQ(runProgram("render " + scene +
+                               " --width 48 --height 27 --tile 2/3 --threads 1 -q -o " + at(file),
+                           output),
+                0)
           << name << "\n"
           << output;
-    const Picture a = host::readPicture((dir / "a.exr").string());
-    const Picture b = host::readPicture((dir / "b.exr").string());
+    const Picture a = host::readPicture(at("a.exr"));
+    const Picture b = host::readPicture(at("b.exr"));
     EXPECT_EQ(a.region(), (PixelRect{0, 9, 48, 18})) << name;
     EXPECT_EQ(firstDifference(a, b), -1) << name;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

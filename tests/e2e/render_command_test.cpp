@@ -1,33 +1,27 @@
 // `horizel render` as a user runs it: numbered pictures for a frame range, the saved scene
 // that renders the same picture, and the file formats.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 
+#include "file_bytes.h"
 #include "render_support.h"
+#include "temporary_folder.h"
 
 namespace horizel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RenderCommand : public ::testing::Test {
+class RenderCommand : public TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_render_command_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string run(const std::string &arguments, int expectedStatus = 0) {
     std::string output;
     EXPECT_EQ(runProgram(arguments, output), expectedStatus) << arguments << "\n" << output;
     return output;
   }
-  fs::path dir_;
 };
 
 TEST_F(RenderCommand, FrameRangeWritesNumberedPicturesThatAnimate) {
@@ -62,8 +56,7 @@ TEST_F(RenderCommand, SkipExistingRendersOnlyWhatIsMissing) {
   std::string out = run(args + " --skip-existing");
   EXPECT_NE(out.find("1 frame, 2 skipped"), std::string::npos) << out;
   EXPECT_EQ(host::readPicture((dir_ / "f_0002.pfm").string()).width, 8);
-  std::ifstream kept(dir_ / "f_0001.pfm");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  EXPECT_EQ(fileBytes(dir_ / "f_0001.pfm"), "kept");
   out = run(args + " --skip-existing");
   EXPECT_NE(out.find("nothing rendered"), std::string::npos) << out;
 }

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "host/render/render_session.h"
+#include "shell_command.h"
 
 namespace horizel::test {
 
@@ -52,15 +51,9 @@ PictureDifference compare(const host::Picture &a, const host::Picture &b, double
 }
 
 int runProgram(const std::string &arguments, std::string &output) {
-  std::string command = std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  std::array<char, 512> buffer;
-  output.clear();
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), n);
-  int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const int status =
+      runShell(std::string(HORIZEL_PROGRAM_PATH) + " " + arguments + " 2>&1", output);
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 namespace {

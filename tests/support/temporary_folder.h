@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace horizel::test {
@@ -24,6 +25,20 @@ class TemporaryFolderTest : public ::testing::Test {
 
   // The path of `name` in the folder.
   std::string at(const std::string &name) const { return (dir_ / name).string(); }
+
+  // Writes `bytes` as they are to the file `name` in the folder, over any file of that name;
+  // the file's path.
+  std::string writeFile(const std::string &name, const std::string &bytes) const {
+    const std::string path = at(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Makes the folder `name` in the folder, with any folders above it; its path.
+  std::string makeFolder(const std::string &name) const {
+    std::filesystem::create_directories(dir_ / name);
+    return at(name);
+  }
 
   std::filesystem::path dir_;
 };

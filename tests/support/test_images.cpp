@@ -5,6 +5,7 @@
 #include <ImfHeader.h>
 #include <ImfOutputFile.h>
 #include <ImfRgbaFile.h>
+#include <OpenImageIO/imageio.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -76,6 +77,17 @@ void writeTestPfm(const std::string &path, int width, int height, const std::vec
       const float *triple = &rgb[rgb.size() == 3 ? 0 : p * 3];
       out.write(reinterpret_cast<const char *>(triple), 3 * sizeof(float));
     }
+}
+
+void writeNoiseJpeg(const std::string &path) {
+  auto out = OIIO::ImageOutput::create(path);
+  if (!out) throw std::runtime_error(path + ": no writer for its format");
+  OIIO::ImageSpec spec(64, 64, 3, OIIO::TypeDesc::UINT8);
+  std::vector<unsigned char> values(size_t(64) * 64 * 3);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = (unsigned char)((i * 7919u) >> 3);
+  if (!out->open(path, spec) || !out->write_image(OIIO::TypeDesc::UINT8, values.data()))
+    throw std::runtime_error(path + ": " + out->geterror());
+  out->close();
 }
 
 }  // namespace horizel::test

@@ -1,6 +1,6 @@
 // Image files made for tests, so that odd and hostile images need not be kept as binaries:
-// OpenEXR files with any channels, windows and values (through OpenEXR's own API), and PFM
-// files written byte by byte.
+// OpenEXR files with any channels, windows and values (through OpenEXR's own API), PFM
+// files written byte by byte, and a JPEG of noise (through OpenImageIO).
 #pragma once
 
 #include <string>
@@ -37,5 +37,10 @@ void writeLuminanceChromaExr(const std::string &path, int width, int height, flo
 // Writes a colour PFM of `width` × `height` pixels whose RGB values are `rgb` (one triple
 // repeated, or every pixel's, rows from the top).
 void writeTestPfm(const std::string &path, int width, int height, const std::vector<float> &rgb);
+
+// Writes `path` (a name ending in .jpg) as a 64 × 64 RGB JPEG of noise, which compresses
+// poorly, so that the file's first half ends inside the picture's data. Throws
+// std::runtime_error when it cannot be written.
+void writeNoiseJpeg(const std::string &path);
 
 }  // namespace horizel::test

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "file_bytes.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
@@ -40,21 +42,11 @@ class ScopedVariable {
   bool had_ = false;
 };
 
-class EnvironmentFileTest : public ::testing::Test {
+class EnvironmentFileTest : public test::TemporaryFolderTest {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("horizel_environment_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Writes float RGB pixels through OpenImageIO, in the format the name's extension says.
   std::string write(const std::string &name, int w, int h, const std::vector<float> &rgb) {
-    const std::string file = (dir / name).string();
+    const std::string file = at(name);
     auto out = OIIO::ImageOutput::create(file);
     EXPECT_TRUE(out) << file;
     if (!out) return file;
@@ -62,11 +54,6 @@ class EnvironmentFileTest : public ::testing::Test {
     EXPECT_TRUE(out->open(file, spec)) << out->geterror();
     EXPECT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, rgb.data())) << out->geterror();
     out->close();
-    return file;
-  }
-  std::string writeBytes(const std::string &name, const std::string &bytes) {
-    const std::string file = (dir / name).string();
-    std::ofstream(file, std::ios::binary) << bytes;
     return file;
   }
 };
@@ -154,19 +141,18 @@ TEST_F(EnvironmentFileTest, RadianceHdrAndOpenExr) {
 TEST_F(EnvironmentFileTest, FilesThatCannotBeUsed) {
   // A real EXR, cut in half.
   const std::string whole = write("whole.exr", 64, 32, ramp(64, 32));
-  std::ifstream in(whole, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = test::fileBytes(whole);
   struct Case {
     std::string what, file, reason;
     EnvironmentSettings settings;
   };
   const std::vector<Case> cases = {
-      {"missing", (dir / "missing.exr").string(), "No such file or directory", {}},
-      {"a folder", dir.string(), "is a directory", {}},
-      {"truncated EXR", writeBytes("cut.exr", bytes.substr(0, bytes.size() / 2)), "", {}},
-      {"empty", writeBytes("empty.exr", ""), "", {}},
-      {"not a picture", writeBytes("notes.hdr", "#?RADIANCE\nthis is not a picture\n"), "", {}},
-      {"text", writeBytes("sky.txt", "just words\n"), "", {}},
+      {"missing", at("missing.exr"), "No such file or directory", {}},
+      {"a folder", dir_.string(), "is a directory", {}},
+      {"truncated EXR", writeFile("cut.exr", bytes.substr(0, bytes.size() / 2)), "", {}},
+      {"empty", writeFile("empty.exr", ""), "", {}},
+      {"not a picture", writeFile("notes.hdr", "#?RADIANCE\nthis is not a picture\n"), "", {}},
+      {"text", writeFile("sky.txt", "just words\n"), "", {}},
       {"bad intensity", whole, "the intensity must be a finite number of 0 or more", {-1, 0}},
       {"bad rotation", whole, "the rotation must be a finite number", {1, std::nan("")}},
   };
@@ -239,7 +225,7 @@ TEST_F(EnvironmentFileTest, Warnings) {
       EXPECT_EQ(loaded.warnings[i], "panorama \"" + file + "\"" + c.warnings[i]) << c.name;
   }
   // A single pixel is the same light from every direction.
-  const EnvironmentFileResult one = loadEnvironmentFile((dir / "one.exr").string(), {});
+  const EnvironmentFileResult one = loadEnvironmentFile(at("one.exr"), {});
   for (Vec3 d : {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0.3, -0.8, -0.2}})
     EXPECT_NEAR(one.environment->radiance(d).z, 2, 1e-6);
   EXPECT_NEAR(one.environment->irradiance({0, 0, 1}).y, kPi, 1e-6);

@@ -4,20 +4,17 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <link.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "host/host.h"
 #include "lwvolume.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
@@ -52,18 +49,13 @@ class FixtureHandle {
   void *handle_;
 };
 
-std::string writeTextFile() {
-  auto path = std::filesystem::temp_directory_path() / "horizel_loader_test_not_a_module.p";
-  std::ofstream(path) << "This is a text file, not a plug-in module.\n";
-  return path.string();
-}
+// Module files written for a test into a folder of its own.
+class LoadedModuleFile : public test::TemporaryFolderTest {};
 
 // Copies of the plane's module, damaged or made out to be for another machine: each is
 // refused before the dynamic loader maps it (a file cut short would kill the program there).
-TEST(LoadedModule, ChecksTheModuleFileBeforeLoadingIt) {
-  namespace fs = std::filesystem;
-  std::ifstream in(HORIZEL_MODULE_PATH, std::ios::binary);
-  const std::string module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+TEST_F(LoadedModuleFile, ChecksTheModuleFileBeforeLoadingIt) {
+  const std::string module = test::fileBytes(HORIZEL_MODULE_PATH);
   ElfW(Ehdr) header{};
   ASSERT_GT(module.size(), sizeof header);
   std::memcpy(&header, module.data(), sizeof header);
@@ -115,12 +107,8 @@ TEST(LoadedModule, ChecksTheModuleFileBeforeLoadingIt) {
       {"executable.p", with(offsetof(ElfW(Ehdr), e_type), &executable, sizeof executable),
        "ELF file of type 2, not a shared object"},
   };
-  const fs::path dir =
-      fs::temp_directory_path() / ("horizel_damaged_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   for (const Case &c : cases) {
-    const std::string path = (dir / c.name).string();
-    std::ofstream(path, std::ios::binary) << c.bytes;
+    const std::string path = writeFile(c.name, c.bytes);
     try {
       LoadedModule::open(path);
       ADD_FAILURE() << c.name << " loaded";
@@ -133,14 +121,13 @@ TEST(LoadedModule, ChecksTheModuleFileBeforeLoadingIt) {
   }
   // A device is not a file; the sound copy loads.
   EXPECT_THROW(LoadedModule::open("/dev/null"), ModuleError);
-  const std::string sound = (dir / "sound.p").string();
-  std::ofstream(sound, std::ios::binary) << module;
+  const std::string sound = writeFile("sound.p", module);
   EXPECT_NO_THROW(LoadedModule::open(sound));
-  fs::remove_all(dir);
 }
 
-TEST(LoadedModule, RejectsBrokenFiles) {
-  const std::string textFile = writeTextFile();
+TEST_F(LoadedModuleFile, RejectsBrokenFiles) {
+  const std::string textFile =
+      writeFile("not_a_module.p", "This is a text file, not a plug-in module.\n");
   struct Case {
     std::string path;
     std::string says;  // part of the message after the file name
@@ -148,7 +135,7 @@ TEST(LoadedModule, RejectsBrokenFiles) {
   const Case cases[] = {
       {"/nonexistent/dir/missing.p", "no such file"},
       {textFile, "not a loadable shared library"},
-      {std::filesystem::temp_directory_path().string(), "is a directory"},
+      {dir_.string(), "is a directory"},
       {HORIZEL_FIXTURE_NO_DESCRIPTOR, "does not export _mod_descrip"},
       {HORIZEL_FIXTURE_BAD_SYNC, "sync word 0x19941204, expected 0x04121994"},
       {HORIZEL_FIXTURE_BAD_VERSION, "layout version 2, expected 3"},
@@ -165,7 +152,6 @@ TEST(LoadedModule, RejectsBrokenFiles) {
       EXPECT_NE(message.find(c.says), std::string::npos) << "case " << i << ": " << message;
     }
   }
-  std::filesystem::remove(textFile);
 }
 
 TEST(LoadedModule, BrokenDescriptorRunsNoStartup) {

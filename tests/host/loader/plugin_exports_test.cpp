@@ -1,21 +1,18 @@
 // The plug-in file exports its module descriptor and nothing else of ours.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "shell_command.h"
 
 namespace {
 
 TEST(PluginExports, OnlyModuleDescriptor) {
   std::string command = std::string("nm -D --defined-only '") + HORIZEL_MODULE_PATH + "' 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string output;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  int status = pclose(pipe);
+  int status = horizel::test::runShell(command, output);
   ASSERT_EQ(status, 0) << output;
 
   // Lines read "ADDRESS TYPE NAME"; the version node of the export map is an absolute

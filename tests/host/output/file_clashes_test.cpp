@@ -3,29 +3,26 @@
 #include "host/output/file_clashes.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileClashesTest : public ::testing::Test {
+class FileClashesTest : public test::TemporaryFolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_file_clashes_" + std::to_string(::getpid()));
-    fs::create_directories(dir_ / "sub");
-    std::ofstream(dir_ / "in.json") << "{}";
+    TemporaryFolderTest::SetUp();
+    makeFolder("sub");
+    writeFile("in.json", "{}");
     fs::create_symlink(dir_ / "in.json", dir_ / "link.json");
     fs::create_hard_link(dir_ / "in.json", dir_ / "hard.json");
     fs::create_symlink(dir_ / "later.png", dir_ / "dangling.png");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-  fs::path dir_;
 };
 
 TEST_F(FileClashesTest, AnOutputThatIsAnInputOrAnEarlierOutputIsRefused) {

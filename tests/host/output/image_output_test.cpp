@@ -14,21 +14,17 @@
 #include <iterator>
 #include <string>
 
+#include "file_bytes.h"
 #include "host/output/temporary_file.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class PictureFiles : public ::testing::Test {
+class PictureFiles : public test::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_picture_files_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
   // Files in the folder other than `keep`.
   std::vector<std::string> othersThan(const std::string &keep) const {
     std::vector<std::string> names;
@@ -36,7 +32,6 @@ class PictureFiles : public ::testing::Test {
       if (e.path().filename() != keep) names.push_back(e.path().filename().string());
     return names;
   }
-  fs::path dir_;
 };
 
 // A 5×3 picture with values across the range, and coverage from 0 to 1 when asked for.
@@ -170,7 +165,7 @@ TEST(NumberedPaths, HashesTakeTheNumberElseItGoesBeforeTheExtension) {
 }
 
 TEST_F(PictureFiles, OutputPathsAreCheckedBeforeAnyWork) {
-  fs::create_directories(dir_ / "folder");
+  makeFolder("folder");
   fs::create_symlink("/dev/null", dir_ / "device.png");
   struct Case {
     std::string path;
@@ -193,13 +188,13 @@ TEST_F(PictureFiles, OutputPathsAreCheckedBeforeAnyWork) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
-  fs::create_directories(dir_ / "d.png");
+  makeFolder("d.png");
   EXPECT_THROW(checkOutputPath(at("d.png")), OutputPathError);
   EXPECT_NO_THROW(checkOutputPath(at("fine.exr"), true));
 }
 
 TEST_F(PictureFiles, LinksAreFollowedAndStay) {
-  fs::create_directories(dir_ / "real");
+  makeFolder("real");
   writePicture(sample(false), at("real/x.pfm"));
   fs::create_symlink(dir_ / "real/x.pfm", dir_ / "link.pfm");
   Picture changed = sample(false);
@@ -229,10 +224,7 @@ TEST_F(PictureFiles, TemporaryFilesOfDeadWritersAreRemovedByTheNextWrite) {
 // file as it was, and none is made where a dangling one points.
 TEST_F(PictureFiles, TemporaryFilesAreMadeNewAndNeverThroughALink) {
   const fs::path victim = dir_ / "victim";
-  auto victimText = [&] {
-    std::ifstream in(victim);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
+  auto victimText = [&] { return test::fileBytes(victim); };
   std::ofstream(victim) << "precious";
   const std::string pid = std::to_string(::getpid());
   for (const std::string name : {"x.png", "x.exr", "x.pfm"}) {

@@ -8,43 +8,27 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "host/json/scene_error.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
 
-namespace fs = std::filesystem;
-
-class ObjMesh : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("horizel_obj_mesh_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string write(const std::string &name, const std::string &text) const {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-  }
-  fs::path dir_;
-};
+class ObjMesh : public test::TemporaryFolderTest {};
 
 const char kQuad[] = "v 0 0 0\nv 1 0 0\nv 1 0 1\nv 0 0 1\n";
 
 // The host uses no materials: the files `mtllib` names are never opened, so a pipe, a device
 // or a huge file there neither hangs nor fills memory, and the mesh is what it is without them.
 TEST_F(ObjMesh, MaterialFilesAreNotOpened) {
-  const std::string pipe = (dir_ / "pipe.mtl").string();
+  const std::string pipe = at("pipe.mtl");
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  std::string withMaterials =
-      write("materials.obj", std::string("mtllib pipe.mtl\n") + kQuad + "usemtl red\nf 1 2 3 4\n");
-  std::string plain = write("plain.obj", std::string(kQuad) + "f 1 2 3 4\n");
+  std::string withMaterials = writeFile(
+      "materials.obj", std::string("mtllib pipe.mtl\n") + kQuad + "usemtl red\nf 1 2 3 4\n");
+  std::string plain = writeFile("plain.obj", std::string(kQuad) + "f 1 2 3 4\n");
 
   // A reader that opened the pipe would wait for a writer: one that appears and closes at
   // once ends its wait (so that the test ends either way) and tells that it was opened.
@@ -108,7 +92,7 @@ TEST_F(ObjMesh, RefusesFacesOfTooManyVertices) {
       {ring + faceOf(most) + "\nf 1/1/1 2//2 3/3 4\n", 0},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    std::string file = write("face" + std::to_string(i) + ".obj", cases[i].text);
+    std::string file = writeFile("face" + std::to_string(i) + ".obj", cases[i].text);
     Mesh mesh;
     try {
       readObjMesh(file, "objects[0].file", mesh);

@@ -1,7 +1,6 @@
 #include "host/scene_file/scene_loader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,11 +8,14 @@
 #include <string>
 
 #include "host/output/image_output.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
 
-TEST(SceneLoader, TargetTurnsTheItemTowardsIt) {
+class SceneLoader : public test::TemporaryFolderTest {};
+
+TEST_F(SceneLoader, TargetTurnsTheItemTowardsIt) {
   struct Case {
     Vec3 from, to;
   };
@@ -27,7 +29,7 @@ TEST(SceneLoader, TargetTurnsTheItemTowardsIt) {
   }
 }
 
-TEST(SceneLoader, ReadsKeysDefaultsAndWords) {
+TEST_F(SceneLoader, ReadsKeysDefaultsAndWords) {
   Host host;
   buildScene(host, SceneSource::fromText(R"({
     "render": {"width": 64, "height": 32, "shadows": false},
@@ -56,7 +58,7 @@ TEST(SceneLoader, ReadsKeysDefaultsAndWords) {
 
 // Values that would make the picture infinite or the tracer meaningless are refused at the
 // key; the widest values a real scene uses still load.
-TEST(SceneLoader, RefusesValuesBeyondSensibleRanges) {
+TEST_F(SceneLoader, RefusesValuesBeyondSensibleRanges) {
   struct Case {
     const char *text, *key;
   };
@@ -105,12 +107,10 @@ TEST(SceneLoader, RefusesValuesBeyondSensibleRanges) {
 
 // An OBJ file is read to its end: a device, a folder or a file beyond the size limit is
 // refused first, naming the file and why.
-TEST(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("horizel_obj_" + std::to_string(::getpid()));
-  fs::create_directories(dir / "folder.obj");
+TEST_F(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
+  makeFolder("folder.obj");
   {
-    std::ofstream big(dir / "big.obj");
+    std::ofstream big(at("big.obj"));
     for (int i = 0; i < 70000; ++i) big << "v 0.000000 0.000000 0.000000\n";  // about 2 MiB
     big << "f 1 2 3\n";
   }
@@ -120,10 +120,10 @@ TEST(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
   };
   const Case cases[] = {
       {"/dev/zero", "is not a regular file", nullptr},
-      {(dir / "folder.obj").string(), "is a directory", nullptr},
-      {(dir / "missing.obj").string(), "No such file or directory", nullptr},
-      {(dir / "big.obj").string(),
-       "bytes, more than the limit of 1 MiB (raise it with HORIZEL_MAX_INPUT_MB)", "1"},
+      {at("folder.obj"), "is a directory", nullptr},
+      {at("missing.obj"), "No such file or directory", nullptr},
+      {at("big.obj"), "bytes, more than the limit of 1 MiB (raise it with HORIZEL_MAX_INPUT_MB)",
+       "1"},
   };
   for (const Case &c : cases) {
     if (c.limitMiB) ::setenv("HORIZEL_MAX_INPUT_MB", c.limitMiB, 1);
@@ -142,24 +142,21 @@ TEST(SceneLoader, RefusesOBJFilesThatCannotBeRead) {
   }
   // Within the default limit the same file loads.
   Host host;
-  nlohmann::json scene = {{"objects", {{{"shape", "mesh"}, {"file", (dir / "big.obj").string()}}}}};
+  nlohmann::json scene = {{"objects", {{{"shape", "mesh"}, {"file", at("big.obj")}}}}};
   buildScene(host, SceneSource::fromText(scene.dump(), "t.json", "."));
   EXPECT_EQ(host.scene().objects[0].mesh.vertices.size(), 70000u);
-  fs::remove_all(dir);
 }
 
-TEST(SceneLoader, AlphaAndABackdropPlateFromTheScenesFolder) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("horizel_plate_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+TEST_F(SceneLoader, AlphaAndABackdropPlateFromTheScenesFolder) {
   Picture plate(3, 2);
   plate.set(2, 1, {0.25, 0.5, 2.0});
-  writePicture(plate, (dir / "plate.exr").string());
+  writePicture(plate, at("plate.exr"));
   Host host;
   buildScene(host, SceneSource::fromText(
                        R"({"render": {"alpha": true}, "backdrop": {"image": "plate.exr"}})", "test",
-                       dir.string()));
-  std::filesystem::remove_all(dir);
+                       dir_.string()));
+  // The scene holds the plate's pixels, not its file.
+  std::filesystem::remove_all(dir_);
   const Scene &s = host.scene();
   EXPECT_TRUE(s.render.alpha);
   EXPECT_EQ(s.backdrop, (Vec3{0.2, 0.3, 0.5})) << "the colour keeps its default";

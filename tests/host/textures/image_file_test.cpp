@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+#include "temporary_folder.h"
 #include "test_images.h"
 
 namespace horizel::host {
@@ -22,23 +24,13 @@ namespace fs = std::filesystem;
 using test::ExrBox;
 using test::ExrChannel;
 
-class ImageFile : public ::testing::Test {
+class ImageFile : public test::TemporaryFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("horizel_image_file_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string &name) const { return (dir_ / name).string(); }
-
   // Reads `file` within `maxPixels`; false with the reason in `error`.
   bool read(const std::string &file, ImagePixels &pixels, std::string &error,
             uint64_t maxPixels = uint64_t(1) << 28) {
     return readImageFile(file, fs::file_size(file), maxPixels, pixels, error);
   }
-  fs::path dir_;
 };
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -218,21 +210,12 @@ TEST_F(ImageFile, RefusalsQuoteThePixelLimitOrTheFileSize) {
 // reason.
 TEST_F(ImageFile, TruncatedJpegIsRefused) {
   const std::string whole = at("noise.jpg");
-  {
-    auto out = OIIO::ImageOutput::create(whole);
-    OIIO::ImageSpec spec(64, 64, 3, OIIO::TypeDesc::UINT8);
-    std::vector<unsigned char> values(size_t(64) * 64 * 3);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = (unsigned char)((i * 7919u) >> 3);
-    ASSERT_TRUE(out->open(whole, spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, values.data()));
-    out->close();
-  }
+  test::writeNoiseJpeg(whole);
   ImagePixels pixels;
   std::string error;
   ASSERT_TRUE(read(whole, pixels, error)) << error;
-  std::ifstream in(whole, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  std::ofstream(at("half.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const std::string bytes = test::fileBytes(whole);
+  writeFile("half.jpg", bytes.substr(0, bytes.size() / 2));
   EXPECT_FALSE(read(at("half.jpg"), pixels, error));
   EXPECT_NE(error.find("Premature end of JPEG file"), std::string::npos) << error;
 }

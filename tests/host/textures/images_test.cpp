@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "host/textures/images.h"
 #include "host/textures/oiio/oiio_image_reader.h"
 #include "lwimage.h"
+#include "temporary_folder.h"
 
 namespace horizel::host {
 namespace {
@@ -69,23 +69,14 @@ void expectColor(const LWDVector got, Vec3 want, double tol, const std::string &
   EXPECT_NEAR(got[2], want.z, tol) << what;
 }
 
-class ImageTest : public ::testing::Test {
+class ImageTest : public test::TemporaryFolderTest {
  protected:
   Host host;
   const LWImageList *il = host.services().lookupAs<const LWImageList>(LWIMAGELIST_GLOBAL);
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("horizel_images_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Writes an 8-bit RGB file through OpenImageIO, in the format its name says.
   std::string writePng(const std::string &name, int w, int h, const std::vector<uint8_t> &px) {
-    std::string file = (dir / name).string();
+    std::string file = at(name);
     auto out = OIIO::ImageOutput::create(file);
     OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
     EXPECT_TRUE(out->open(file, spec));
@@ -115,34 +106,30 @@ TEST_F(ImageTest, LoadsPngAsLinearAndListsIt) {
 
   EXPECT_EQ(il->first(), img);
   EXPECT_EQ(il->next(img), nullptr);
-  EXPECT_EQ(il->load((dir / "missing.png").string().c_str()), nullptr);
+  EXPECT_EQ(il->load(at("missing.png").c_str()), nullptr);
   std::string error;
-  EXPECT_EQ(imageStore().load((dir / "missing.png").string(), "", &error), nullptr);
+  EXPECT_EQ(imageStore().load(at("missing.png"), "", &error), nullptr);
   EXPECT_NE(error.find("missing.png"), std::string::npos);
 }
 
 // Files that are no images, or claim more pixels than they hold or than the limit allows,
 // are refused before any pixel memory is taken, with the reason and the file in the error.
 TEST_F(ImageTest, RefusesWhatCannotBeReadBeforeTakingMemory) {
-  auto write = [&](const std::string &name, const std::string &bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return (dir / name).string();
-  };
-  fs::create_directories(dir / "folder.png");
+  makeFolder("folder.png");
   struct Case {
     std::string file, reason;
   };
   const Case cases[] = {
       {"/dev/zero", "is not a regular file"},
-      {(dir / "folder.png").string(), "is a directory"},
-      {(dir / "missing.png").string(), "No such file or directory"},
+      {at("folder.png"), "is a directory"},
+      {at("missing.png"), "No such file or directory"},
       // A real 16k texture stays within the pixel limit: this one is refused for its bytes.
-      {write("forged16k.png", forgedPng(16384, 16384)),
+      {writeFile("forged16k.png", forgedPng(16384, 16384)),
        "claims 16384x16384 pixels, more than its 63 bytes can hold"},
-      {write("forged12k.png", forgedPng(12000, 12000)), "claims 12000x12000 pixels"},
-      {write("forged100k.png", forgedPng(100000, 100000)),
+      {writeFile("forged12k.png", forgedPng(12000, 12000)), "claims 12000x12000 pixels"},
+      {writeFile("forged100k.png", forgedPng(100000, 100000)),
        "is 100000x100000 pixels, more than the limit of 268435456 pixels"},
-      {write("bad.png", forgedPng(4, 4, "garbage")), "incorrect header check"},
+      {writeFile("bad.png", forgedPng(4, 4, "garbage")), "incorrect header check"},
   };
   for (const Case &c : cases) {
     std::string error;
@@ -181,9 +168,9 @@ TEST_F(ImageTest, OtherFormatsLoadThroughTheReaderLibrary) {
     il->RGB(toId(img), 1, 0, rgb);
     expectColor(rgb, {0.0, srgbDecode(64 / 255.0), 1.0}, 1e-6, name);
   }
-  std::ofstream(dir / "garbage.jpg") << "not a picture";
+  writeFile("garbage.jpg", "not a picture");
   std::string error;
-  EXPECT_EQ(imageStore().load((dir / "garbage.jpg").string(), "", &error), nullptr);
+  EXPECT_EQ(imageStore().load(at("garbage.jpg"), "", &error), nullptr);
   EXPECT_NE(error.find("garbage.jpg"), std::string::npos) << error;
 }
 
@@ -303,14 +290,14 @@ TEST_F(ImageTest, TiledPointSamplesWrapIntoTheTile) {
 
 TEST_F(ImageTest, SceneReferenceIsRelativeAndFindsTheLoadedImage) {
   std::string file = writePng("tiles.png", 1, 1, {10, 20, 30});
-  host.scene().filename = (dir / "scene.json").string();
+  host.scene().filename = at("scene.json");
   LWImageID img = il->load(file.c_str());
   imageStore().findByFile(file)->setName("Tiles");
 
   SaveState save(IoEncoding::Text);
   il->sceneSave(save.record(), img);
   EXPECT_NE(save.data().find("\"tiles.png\""), std::string::npos) << save.data();
-  EXPECT_EQ(save.data().find(dir.string()), std::string::npos) << "stored relative";
+  EXPECT_EQ(save.data().find(dir_.string()), std::string::npos) << "stored relative";
   {
     LoadState load(IoEncoding::Text, save.data());
     EXPECT_EQ(il->sceneLoad(load.record()), img);
