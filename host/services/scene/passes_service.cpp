@@ -5,7 +5,7 @@
 
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
-#include "host/trace/ray_tracer.h"
+#include "host/trace/module_ray_functions.h"
 #include "hzpasses.h"
 
 namespace horizel::host {
@@ -19,7 +19,7 @@ constexpr unsigned kAllPasses = HZPASS_DEPTH | HZPASS_NORMAL | HZPASS_POSITION |
 // record that stays valid and the same for as long as the program runs.
 const std::array<HzPassesFuncs, kAllPasses + 1> passesFuncs = [] {
   std::array<HzPassesFuncs, kAllPasses + 1> funcs{};
-  for (unsigned i = 0; i <= kAllPasses; ++i) funcs[i] = {i, &RayTracer::reportPass};
+  for (unsigned i = 0; i <= kAllPasses; ++i) funcs[i] = {i, &moduleRays::reportPass};
   return funcs;
 }();
 
