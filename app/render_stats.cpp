@@ -36,13 +36,11 @@ void RenderPhases::print(std::FILE *out) const {
                "time: start-up %.3f s, scene load %.3f s, acceleration build %.3f s, "
                "render %.3f s, output %.3f s\n",
                startup, sceneLoad, acceleration, render, output);
-  std::fprintf(out,
-               "rays: camera %llu, shadow %llu, reflection %llu, refraction %llu, traced by the "
-               "module %llu, radiosity %llu; module evaluations %llu\n",
-               (unsigned long long)rays.camera, (unsigned long long)rays.shadow,
-               (unsigned long long)rays.reflection, (unsigned long long)rays.refraction,
-               (unsigned long long)rays.module, (unsigned long long)rays.radiosity,
-               (unsigned long long)rays.evaluations);
+  std::fputs("rays: ", out);
+  for (size_t k = 0; k < host::kRayKindCount; ++k)
+    std::fprintf(out, "%s%s %llu", k ? ", " : "", host::kRayKinds[k].statsName,
+                 (unsigned long long)rays.traced[k]);
+  std::fprintf(out, "; module evaluations %llu\n", (unsigned long long)rays.evaluations);
 }
 
 }  // namespace horizel::app

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/render/renderer.h"
+#include "host/trace/ray_kinds.h"
 
 namespace horizel::app {
 
@@ -12,11 +13,11 @@ namespace horizel::app {
 double secondsSinceProcessStart();
 
 struct RenderPhases {
-  double startup = 0;      // process start until the scene is read
-  double sceneLoad = 0;    // the scene file, its images and meshes, the module and its instances
-  double acceleration = 0; // per frame: volumetrics' newTime, the geometry's BVH, lights
-  double render = 0;       // tracing the pixels
-  double output = 0;       // writing the pictures
+  double startup = 0;       // process start until the scene is read
+  double sceneLoad = 0;     // the scene file, its images and meshes, the module and its instances
+  double acceleration = 0;  // per frame: volumetrics' newTime, the geometry's BVH, lights
+  double render = 0;        // tracing the pixels
+  double output = 0;        // writing the pictures
   host::RayCounts rays;
 
   // Adds one frame's figures; `frameSeconds` is the wall time of the frame's render call.

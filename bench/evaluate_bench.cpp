@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/render/render_session.h"
+#include "host/trace/module_ray_functions.h"
 #include "host/trace/ray_tracer.h"
 
 namespace {
@@ -48,11 +49,8 @@ struct Bench {
     access.source = cameraId(0);
     access.farClip = 1e30;
     access.frustum = 0.01;
+    moduleRays::handTo(access);
     access.addSample = keepSample;
-    access.illuminate = &RayTracer::illuminate;
-    access.rayTrace = &RayTracer::rayTrace;
-    access.rayCast = &RayTracer::rayCast;
-    access.rayShade = &RayTracer::rayShade;
   }
   void aim(Vec3 origin, Vec3 dir) {
     origin.store(access.o);

@@ -3,27 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/core/c_guard.h"
 #include "host/environment/environment.h"
+#include "host/trace/module_ray_functions.h"
 
 namespace horizel::host {
 
 namespace {
 
-thread_local RayThread *tCurrent = nullptr;
-
 // Frames nest deeper than the trace depth (shadow rays inside evaluate, rays inside those);
 // past this many the nesting stops and volumetrics are skipped.
 constexpr size_t kMaxFrames = 64;
-
-void addSampleToFrame(void *ray, LWVolumeSample *sample) {
-  guardedVoid([&] { static_cast<RayThread::Frame *>(ray)->samples.push_back(*sample); });
-}
-
-double noOpacity(void *, double, double opacity[3]) {
-  opacity[0] = opacity[1] = opacity[2] = 0;
-  return 0;
-}
 
 double transmitted(double opacity) {
   // Beyond 746 exp(-opacity) is 0; the library's underflow path is slow and opaque
@@ -62,11 +51,11 @@ bool isBlack(Vec3 c) {
 }  // namespace
 
 RayThread::RayThread(RayTracer &tracer, RayScratch &scratch)
-    : tracer_(tracer), previous_(tCurrent), frames_(scratch.frames) {
-  tCurrent = this;
+    : tracer_(tracer), previous_(current_), frames_(scratch.frames) {
+  current_ = this;
 }
 RayThread::~RayThread() {
-  tCurrent = previous_;
+  current_ = previous_;
 }
 
 RayTracer::RayTracer(const Scene &scene, ServiceRegistry &services)
@@ -113,7 +102,7 @@ void RayTracer::prepareFrame(double time, double frustum, int samplesPerPixel) {
 }
 
 Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, const Vec3 *backdrop, double *coverage) {
-  RayThread *rt = tCurrent;
+  RayThread *rt = RayThread::current();
   if (coverage) *coverage = 0;
   if (!rt) return {};
   rt->spread_ = frustum_ * spotScale_;
@@ -129,20 +118,15 @@ Vec3 RayTracer::traceCamera(Vec3 origin, Vec3 dir, const Vec3 *backdrop, double 
 
 void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
                                      Vec3 &transmit, bool opacityOnly, double *uncovered) {
-  unsigned wanted = q.kind == RayKind::Shadow       ? LWVOLF_SHADOWS
-                    : q.kind == RayKind::Reflection ? LWVOLF_REFLECTIONS
-                    : q.kind == RayKind::Refraction ? LWVOLF_REFRACTIONS
-                                                    : ~0u;
+  const RayKindRow &kind = rayKind(q.kind);
+  const unsigned wanted = kind.volumetricFlags;
   if (!(volumetricFlags_ & wanted) || rt.top_ >= kMaxFrames) return;
 
   RayThread::Frame &frame = pushFrame(rt);
   // Every member is set: clearing the record first costs more than the rest of the set-up.
   LWVolumeAccess &a = frame.access;
   a.ray = &frame;
-  a.flags = q.kind == RayKind::Shadow       ? LWVEF_SHADOW
-            : q.kind == RayKind::Reflection ? LWVEF_REFLECTION
-            : q.kind == RayKind::Refraction ? LWVEF_REFRACTION
-                                            : LWVEF_CAMERA;
+  a.flags = kind.evaluateFlags;
   a.source = q.source;
   q.origin.store(a.o);
   q.dir.store(a.dir);
@@ -151,12 +135,7 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
   a.nearClip = 0;
   a.oDist = 0;
   a.frustum = frustum_;
-  a.addSample = addSampleToFrame;
-  a.getOpacity = noOpacity;
-  a.illuminate = &RayTracer::illuminate;
-  a.rayTrace = &RayTracer::rayTrace;
-  a.rayCast = &RayTracer::rayCast;
-  a.rayShade = &RayTracer::rayShade;
+  moduleRays::handTo(a);
   const int shadowOffer = q.kind == RayKind::Shadow;
   rt.shadowOffers_ += shadowOffer;
   for (const VolumeEvaluator &v : volumetrics_)
@@ -173,12 +152,7 @@ void RayTracer::compositeVolumetrics(RayThread &rt, const Query &q, double farCl
 }
 
 Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
-  RayCounts &n = rt.counts_;
-  ++(q.forModule                     ? n.module
-     : q.kind == RayKind::Camera     ? n.camera
-     : q.kind == RayKind::Reflection ? n.reflection
-     : q.kind == RayKind::Refraction ? n.refraction
-                                     : n.shadow);
+  ++rt.counts_[q.kind];
   GeometryHit hit;
   bool found = geometry_->intersect(q.origin, q.dir, 0, kNoHit, hit);
   if (distance) *distance = found ? hit.t : -1;
@@ -196,8 +170,8 @@ Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
 }
 
 Vec3 RayTracer::sky(const RayThread &rt, Vec3 dir) const {
-  const Environment *env = scene_.environment.get();
-  return env ? env->radiance(dir, rt.spread_) : scene_.backdrop;
+  const Environment *environment = scene_.environment.get();
+  return environment ? environment->radiance(dir, rt.spread_) : scene_.backdrop;
 }
 
 Vec3 RayTracer::traceDeeper(RayThread &rt, const Query &q, double *distance) {
@@ -257,13 +231,13 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
     // share of it, tinted by their colour filter, as the plane does for its own shadows.
     Vec3 transmit{1, 1, 1};
     if (!anyTransparent_) {
-      ++rt.counts_.shadow;
+      ++rt.counts_[RayKind::Shadow];
       if (geometry_->occluded(origin, toLight, 0, reach)) continue;
     } else {
       Vec3 from = origin;
       double left = reach;
       for (int crossings = 0; crossings < kMaxShadowCrossings && !isBlack(transmit); ++crossings) {
-        ++rt.counts_.shadow;
+        ++rt.counts_[RayKind::Shadow];
         GeometryHit hit;
         if (!geometry_->intersect(from, toLight, 0, left, hit)) break;
         transmit = transmit * transmission_[hit.object];
@@ -291,7 +265,7 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   if (id == LWITEM_CAUSTICS) return 0;
   if (id == LWITEM_RADIOSITY) {
     if (scene_.radiosity != RadiosityMode::Backdrop) return 0;
-    color = skyLight(P, normalized(dir), rt.counts_.radiosity).occluded;
+    color = skyLight(P, normalized(dir), rt.counts_[RayKind::Radiosity]).occluded;
     return 1;
   }
   const PreparedLight *light = lights_.find(id);
@@ -307,96 +281,10 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   return 1;
 }
 
-// ---- The functions handed to the module ----------------------------------------------
-
-int RayTracer::illuminate(LWItemID light, const LWDVector position, LWDVector direction,
-                          LWDVector color) {
-  return guarded(0, [&] {
-    RayThread *rt = tCurrent;
-    Vec3 dir(direction), c;
-    int r = rt ? rt->tracer_.illuminateOn(*rt, light, Vec3(position), dir, c) : 0;
-    dir.store(direction);
-    c.store(color);
-    return r;
-  });
-}
-
-double RayTracer::traceForModule(const LWDVector position, const LWDVector direction,
-                                 LWDVector color, bool volumetrics) {
-  color[0] = color[1] = color[2] = 0;
-  return guarded(-1.0, [&] {
-    RayThread *rt = tCurrent;
-    if (!rt || rt->shadowOffers_ > 0) return -1.0;
-    Query q;
-    q.origin = Vec3(position);
-    q.dir = normalized(Vec3(direction));
-    q.kind = RayKind::Reflection;
-    q.volumetrics = volumetrics;
-    q.forModule = true;
-    double d;
-    rt->tracer_.traceDeeper(*rt, q, &d).store(color);
-    return d;
-  });
-}
-
-double RayTracer::rayTrace(const LWDVector position, const LWDVector direction, LWDVector color) {
-  return traceForModule(position, direction, color, true);
-}
-
-double RayTracer::rayShade(const LWDVector position, const LWDVector direction, LWDVector color) {
-  return traceForModule(position, direction, color, false);
-}
-
-int RayTracer::environmentLight(const LWDVector position, const LWDVector normal,
-                                LWDVector occluded, LWDVector unoccluded) {
-  occluded[0] = occluded[1] = occluded[2] = 0;
-  unoccluded[0] = unoccluded[1] = unoccluded[2] = 0;
-  return guarded(0, [&] {
-    RayThread *rt = tCurrent;
-    if (!rt) return 0;
-    const RayTracer &tracer = rt->tracer_;
-    if (!tracer.scene_.environment || tracer.scene_.radiosity != RadiosityMode::Backdrop) return 0;
-    const SkyLight sky =
-        tracer.skyLight(Vec3(position), normalized(Vec3(normal)), rt->counts_.radiosity);
-    sky.occluded.store(occluded);
-    sky.unoccluded.store(unoccluded);
-    return 1;
-  });
-}
-
-int RayTracer::environmentRadiance(const LWDVector direction, double spread, LWDVector color) {
-  color[0] = color[1] = color[2] = 0;
-  return guarded(0, [&] {
-    RayThread *rt = tCurrent;
-    if (!rt) return 0;
-    const Environment *env = rt->tracer_.scene_.environment.get();
-    const Vec3 d(direction);
-    if (!env || !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) || d == Vec3{})
-      return 0;
-    // A spread that is not a number or below zero filters nothing.
-    env->radiance(d, spread > 0 ? spread : 0).store(color);
-    return 1;
-  });
-}
-
-void RayTracer::reportPass(void *ray, const HzPassSample *sample) {
-  guardedVoid([&] {
-    RayThread *rt = tCurrent;
-    // The camera ray's offer is the thread's outermost frame; deeper ones are other rays.
-    if (!rt || !rt->passSample_ || !sample || rt->top_ == 0 || ray != rt->frames_[0].get()) return;
-    rt->passSample_->takeReport(*sample);
-  });
-}
-
-double RayTracer::rayCast(const LWDVector position, const LWDVector direction) {
-  return guarded(-1.0, [&] {
-    RayThread *rt = tCurrent;
-    Vec3 d = normalized(Vec3(direction));
-    if (!rt || isBlack(d)) return -1.0;
-    ++rt->counts_.module;
-    GeometryHit hit;
-    return rt->tracer_.geometry_->intersect(Vec3(position), d, 0, kNoHit, hit) ? hit.t : -1.0;
-  });
+bool RayTracer::environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light) const {
+  if (!scene_.environment || scene_.radiosity != RadiosityMode::Backdrop) return false;
+  light = skyLight(P, normalized(normal), rt.counts_[RayKind::Radiosity]);
+  return true;
 }
 
 }  // namespace horizel::host

@@ -1,6 +1,6 @@
 // The ray tracer: camera, reflection, refraction and shadow rays through the scene's
-// geometry and its volumetric instances, and the ray functions handed to the module
-// (illuminate, rayTrace, rayCast, rayShade).
+// geometry and its volumetric instances, and the rays the module asks for through the ray
+// functions it is handed (module_ray_functions.h).
 //
 // The ray functions take no context argument, so each render thread keeps its ray context
 // (the tracer, a stack of per-ray frames, the trace depth) in thread-local storage, set by
@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "host/core/service_registry.h"
+#include "host/film/pass_sample.h"
 #include "host/scene/scene.h"
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"
-#include "host/film/pass_sample.h"
+#include "host/trace/ray_kinds.h"
 #include "host/trace/sky_light.h"
 #include "lwsdk.h"
 
@@ -31,24 +32,7 @@ struct VolumeEvaluator {
   unsigned flags = 0;  // LWVOLF_ bits: which rays besides camera rays it sees
 };
 
-enum class RayKind { Camera, Shadow, Reflection, Refraction };
-
 class RayTracer;
-
-// Rays traced, by kind, and calls of the volumetrics' evaluate.
-struct RayCounts {
-  uint64_t camera = 0, shadow = 0, reflection = 0, refraction = 0;
-  uint64_t module = 0;     // traced or cast for the module (rayTrace, rayShade, rayCast)
-  uint64_t radiosity = 0;  // backdrop radiosity rays
-  uint64_t evaluations = 0;
-  uint64_t rays() const { return camera + shadow + reflection + refraction + module + radiosity; }
-  RayCounts &operator+=(const RayCounts &o) {
-    camera += o.camera, shadow += o.shadow, reflection += o.reflection;
-    refraction += o.refraction, module += o.module, radiosity += o.radiosity;
-    evaluations += o.evaluations;
-    return *this;
-  }
-};
 
 // A render thread's working memory for nested rays, kept from frame to frame so that
 // tracing allocates nothing once the deepest nesting has been seen.
@@ -68,21 +52,31 @@ class RayThread {
   RayThread(const RayThread &) = delete;
   RayThread &operator=(const RayThread &) = delete;
 
+  // The calling thread's RayThread, or null off a render thread.
+  static RayThread *current() { return current_; }
+  RayTracer &tracer() const { return tracer_; }
   const RayCounts &counts() const { return counts_; }
   using Frame = RayScratch::Frame;
   // Where the camera rays traced next record what they meet first, for the render passes;
   // null (the default) records nothing.
   void setPassSample(PassSample *sample) { passSample_ = sample; }
+  // A volumetric's report of what the ray `ray` (its access record's ray) meets: taken into
+  // the pass sample when `ray` is the camera ray being traced, whose offer is the outermost
+  // frame (deeper ones are other rays), ignored otherwise.
+  void takePassReport(const void *ray, const HzPassSample &sample) {
+    if (passSample_ && top_ > 0 && ray == frames_[0].get()) passSample_->takeReport(sample);
+  }
 
  private:
   friend class RayTracer;
+  static inline thread_local RayThread *current_ = nullptr;
   RayTracer &tracer_;
   RayThread *previous_;
   std::vector<std::unique_ptr<Frame>> &frames_;
   size_t top_ = 0;  // frames in use
   int depth_ = 0;   // current trace depth; camera rays are depth 0
   // Volumetrics being offered a shadow ray, nested: while any is, the module's rayTrace and
-  // rayShade answer "nothing" at once (see traceForModule).
+  // rayShade answer "nothing" at once (see RayTracer::traceForModule).
   int shadowOffers_ = 0;
   // The footprint of the current camera ray (radians): what a ray that misses sees of the
   // environment is averaged over it.
@@ -113,28 +107,44 @@ class RayTracer {
   // coverage = 1 − avg(transmittance)·(1 − coverage behind it).
   Vec3 traceCamera(Vec3 origin, Vec3 dir, const Vec3 *backdrop, double *coverage);
 
-  // The functions of the access record and the shading record. They act on the calling
-  // thread's RayThread and answer "nothing" (0, -1, black) on any other thread.
-  static int illuminate(LWItemID light, const LWDVector position, LWDVector direction,
-                        LWDVector color);
-  static double rayTrace(const LWDVector position, const LWDVector direction, LWDVector color);
-  static double rayCast(const LWDVector position, const LWDVector direction);
-  static double rayShade(const LWDVector position, const LWDVector direction, LWDVector color);
-
-  // The environment's light on a surface at P facing `normal` (the "Horizel Environment 1"
-  // service): the cosine-weighted average radiance with and without the geometry in the way,
-  // from the same rays. 0, both black, when the scene's surfaces are not lit by an
-  // environment (none, or radiosity off) or off a render thread.
-  static int environmentLight(const LWDVector position, const LWDVector normal, LWDVector occluded,
-                              LWDVector unoccluded);
-  // What a ray along `direction` that meets nothing sees of the environment, filtered over a
-  // cone of `spread` radians (the same service): 0, black, without an environment, for a
-  // zero or non-finite direction, or off a render thread.
-  static int environmentRadiance(const LWDVector direction, double spread, LWDVector color);
-  // A volumetric's report of what the camera ray `ray` (its access record's ray) meets, for
-  // the render passes ("Horizel Passes 1"): taken into the calling thread's pass sample when
-  // `ray` is the camera ray being traced there, ignored otherwise.
-  static void reportPass(void *ray, const HzPassSample *sample);
+  // What the module's ray functions (module_ray_functions.h) ask of the tracer, for the
+  // calling thread's RayThread `rt`.
+  //
+  // The light `light` (or LWITEM_RADIOSITY, the radiosity) gives at P, shadowed: its colour
+  // and the direction it travels, unit length; 0, black, when it gives none. For the
+  // radiosity `dir` comes in as the surface's normal and is left as it is.
+  int illuminateOn(RayThread &rt, LWItemID light, Vec3 P, Vec3 &dir, Vec3 &color);
+  // A ray one level deeper for rayTrace (`volumetrics`) and rayShade (without): its colour,
+  // and the distance to the geometry it meets, or -1. Asked while a volumetric is offered a
+  // shadow ray, it traces nothing and answers no hit (-1, black): only the shadow ray's
+  // opacity counts, and a shaded reflection seen from a shadow ray would light its objects
+  // with more shadow rays, through the same volumetric again, as many times over as the
+  // trace depth allows.
+  double traceForModule(RayThread &rt, Vec3 origin, Vec3 direction, bool volumetrics, Vec3 &color) {
+    color = {};
+    if (rt.shadowOffers_ > 0) return -1;
+    Query q;
+    q.origin = origin;
+    q.dir = normalized(direction);
+    q.kind = RayKind::Module;
+    q.volumetrics = volumetrics;
+    double d;
+    color = traceDeeper(rt, q, &d);
+    return d;
+  }
+  // The distance to the geometry along `direction` for rayCast, or -1 (also for a zero
+  // direction).
+  double castForModule(RayThread &rt, Vec3 origin, Vec3 direction) {
+    const Vec3 d = normalized(direction);
+    if (d == Vec3{}) return -1;
+    ++rt.counts_[RayKind::Module];
+    GeometryHit hit;
+    return geometry_->intersect(origin, d, 0, kNoHit, hit) ? hit.t : -1;
+  }
+  // The environment's light on a surface at P facing `normal`, with and without the geometry
+  // in the way, from the same rays; false when the scene's surfaces are not lit by an
+  // environment (none, or radiosity off).
+  bool environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light) const;
 
   const Scene &scene() const { return scene_; }
   const Geometry &geometry() const { return *geometry_; }
@@ -150,13 +160,6 @@ class RayTracer {
 
  private:
   friend class RayThread;
-  // One level deeper on the calling thread: the module's rayTrace and rayShade. Asked while
-  // a volumetric is offered a shadow ray, it traces nothing and answers no hit (-1, black):
-  // only the shadow ray's opacity counts, and a shaded reflection seen from a shadow ray
-  // would light its objects with more shadow rays, through the same volumetric again, as
-  // many times over as the trace depth allows.
-  static double traceForModule(const LWDVector position, const LWDVector direction, LWDVector color,
-                               bool volumetrics);
   struct Query {
     Vec3 origin, dir;  // dir has unit length
     RayKind kind = RayKind::Camera;
@@ -165,7 +168,6 @@ class RayTracer {
     bool volumetrics = true;
     const Vec3 *backdrop = nullptr;  // seen instead of the scene's backdrop colour
     double *coverage = nullptr;      // receives the ray's coverage when not null
-    bool forModule = false;          // traced for the module's rayTrace or rayShade
   };
 
   Vec3 trace(RayThread &rt, const Query &q, double *distance);
@@ -178,7 +180,6 @@ class RayTracer {
   // channels.
   void compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
                             Vec3 &transmit, bool opacityOnly, double *uncovered = nullptr);
-  int illuminateOn(RayThread &rt, LWItemID light, Vec3 P, Vec3 &dir, Vec3 &color);
   Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P);
   // The light an object passes: transparency × the colour filter's tint (static values and
   // envelopes; textures on these channels do not shape shadows).

@@ -45,21 +45,21 @@ class Hemisphere {
 int skyGridSide(int rays);
 
 // The light at P for a surface facing the unit normal `n`, `rays` the budget, from the
-// environment `env`, or the colour `backdrop` without one. The rays of a grid round up to
+// `environment`, or the colour `backdrop` without one. The rays of a grid round up to
 // a square, as they always have: by the cosine alone, the square of at least `rays`; by
 // brightness and cosine, two squares of at least `rays` / 2 each. Black when the
 // environment is black (nothing to see, no ray cast). `open(d)` says whether a ray
 // along d leaves P unblocked; it is asked once for each ray whose light counts.
 // Brightness sampling applies to a panorama of more than one colour only.
 template <class Open>
-SkyLight skyLightAt(const Environment *env, Vec3 backdrop, Vec3 P, Vec3 n, int rays,
+SkyLight skyLightAt(const Environment *environment, Vec3 backdrop, Vec3 P, Vec3 n, int rays,
                     SkySampling sampling, Open &&open) {
-  if (n == Vec3{} || (env && env->black())) return {};
+  if (n == Vec3{} || (environment && environment->black())) return {};
   Hemisphere hemi(P, n);
   // 1. One colour: the fraction of the cosine-weighted hemisphere left open.
-  if (!env || env->uniform() || sampling == SkySampling::Cosine) {
+  if (!environment || environment->uniform() || sampling == SkySampling::Cosine) {
     const int side = skyGridSide(rays);
-    if (env && !env->uniform()) {
+    if (environment && !environment->uniform()) {
       // The cosine alone over a panorama: the mean of what the rays see.
       SkyLight sum;
       for (int j = 0; j < side; ++j)
@@ -67,14 +67,14 @@ SkyLight skyLightAt(const Environment *env, Vec3 backdrop, Vec3 P, Vec3 n, int r
           double u1, u2;
           hemi.next(i, j, side, u1, u2);
           const Vec3 d = hemi.cosineDirection(u1, u2);
-          const Vec3 L = env->radiance(d);
+          const Vec3 L = environment->radiance(d);
           sum.unoccluded += L;
           if (open(d)) sum.occluded += L;
         }
       const double count = double(side * side);
       return {sum.occluded / count, sum.unoccluded / count};
     }
-    const Vec3 colour = env ? env->radiance({0, 1, 0}) : backdrop;
+    const Vec3 colour = environment ? environment->radiance({0, 1, 0}) : backdrop;
     int seen = 0;
     for (int j = 0; j < side; ++j)
       for (int i = 0; i < side; ++i) {
@@ -100,11 +100,11 @@ SkyLight skyLightAt(const Environment *env, Vec3 backdrop, Vec3 P, Vec3 n, int r
     for (int i = 0; i < side; ++i) {
       double u1, u2;
       hemi.next(i, j, side, u1, u2);
-      const EnvironmentSample s = env->sample(u1, u2);
+      const EnvironmentSample s = environment->sample(u1, u2);
       if (s.pdf > 0) add(s.direction, s.radiance, s.pdf);
       hemi.next(i, j, side, u1, u2);
       const Vec3 d = hemi.cosineDirection(u1, u2);
-      add(d, env->radiance(d), env->pdf(d));
+      add(d, environment->radiance(d), environment->pdf(d));
     }
   // The cosine-weighted average radiance: E / pi.
   return {sum.occluded / kPi, sum.unoccluded / kPi};

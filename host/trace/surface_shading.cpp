@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/trace/module_ray_functions.h"
 #include "host/trace/ray_tracer.h"
 
 namespace horizel::host {
@@ -60,10 +61,7 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
   for (int i = 0; i < 9; ++i) mp.oXfrm[i] = mp.wXfrm[i] = (i % 4 == 0) ? 1 : 0;
   mp.objID = objectId(hit.object);
   mp.oAxis = mp.wAxis = dominantAxis(N);
-  mp.illuminate = &RayTracer::illuminate;
-  mp.rayTrace = &RayTracer::rayTrace;
-  mp.rayCast = &RayTracer::rayCast;
-  mp.rayShade = &RayTracer::rayShade;
+  moduleRays::handTo(mp);
 
   auto scalar = [&](LWVParmID p, double fallback, LWMicropol *at) {
     if (!p || !vparms_) return fallback;

@@ -4,14 +4,15 @@
 // scene has an environment, so that a module finds nothing where there is none.
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
-#include "host/trace/ray_tracer.h"
+#include "host/trace/module_ray_functions.h"
 #include "lwsdk.h"
 
 namespace horizel::host {
 
 namespace {
 
-HzEnvironmentFuncs environmentFuncs{&RayTracer::environmentLight, &RayTracer::environmentRadiance};
+HzEnvironmentFuncs environmentFuncs{&moduleRays::environmentLight,
+                                    &moduleRays::environmentRadiance};
 
 void *resolveEnvironment() {
   HostState *host = HostState::current();

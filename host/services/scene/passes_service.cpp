@@ -6,7 +6,7 @@
 #include "host/core/host_state.h"
 #include "host/film/film_outputs.h"
 #include "host/services/standard_services.h"
-#include "host/trace/ray_tracer.h"
+#include "host/trace/module_ray_functions.h"
 #include "hzpasses.h"
 
 namespace horizel::host {
@@ -18,7 +18,7 @@ namespace {
 HzPassesFuncs *passesFuncs(unsigned wanted) {
   static std::vector<HzPassesFuncs> funcs = [] {
     std::vector<HzPassesFuncs> all(allPassBits() + 1);
-    for (unsigned i = 0; i < all.size(); ++i) all[i] = {i, &RayTracer::reportPass};
+    for (unsigned i = 0; i < all.size(); ++i) all[i] = {i, &moduleRays::reportPass};
     return all;
   }();
   return &funcs[wanted];

@@ -68,13 +68,14 @@ TEST(Renderer, ShadowRaysThroughThePlaneDoNotMultiplyWithTheTraceDepth) {
         return session.lastStats().counts;
       };
       const RayCounts at3 = raysAt(3);
-      ASSERT_GT(at3.module, 0u) << "the plane traces no reflection: " << below << plane;
-      ASSERT_GT(at3.shadow, 0u);
+      ASSERT_GT(at3[RayKind::Module], 0u) << "the plane traces no reflection: " << below << plane;
+      ASSERT_GT(at3[RayKind::Shadow], 0u);
       // Deeper limits: before, depth 5 traced 230 times the shadow rays of depth 3, and depth
       // 8 did not end.
       for (int depth : {5, 8}) {
         const RayCounts deeper = raysAt(depth);
-        ASSERT_LE(deeper.shadow, at3.shadow * 5 / 4) << "depth " << depth << ": " << below << plane;
+        ASSERT_LE(deeper[RayKind::Shadow], at3[RayKind::Shadow] * 5 / 4)
+            << "depth " << depth << ": " << below << plane;
         ASSERT_LE(deeper.rays(), at3.rays() * 5 / 4) << "depth " << depth << ": " << below << plane;
         ASSERT_LE(deeper.evaluations, at3.evaluations * 5 / 4)
             << "depth " << depth << ": " << below << plane;

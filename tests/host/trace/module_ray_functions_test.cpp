@@ -1,19 +1,20 @@
 // What the tracer hands a module: the environment service's occluded light is exactly the
 // radiosity illuminate gives at the same point and normal, so a module may take one for the
 // other (a plane's shadow pass does) without a bit of its picture changing.
-#include "host/trace/ray_tracer.h"
+#include "host/trace/module_ray_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/render/render_session.h"
+#include "host/trace/ray_tracer.h"
 #include "lwsdk.h"
 
 namespace horizel::host {
 namespace {
 
-TEST(RayTracer, EnvironmentLightIsRadiosityFromTheSameRays) {
+TEST(ModuleRayFunctions, EnvironmentLightIsRadiosityFromTheSameRays) {
   // A panorama over objects on the ground (so that some rays are blocked), and the same
   // scene under a backdrop colour alone, where the service has nothing to give.
   RenderSession session(
@@ -31,9 +32,9 @@ TEST(RayTracer, EnvironmentLightIsRadiosityFromTheSameRays) {
     for (const auto &P : points)
       for (const auto &n : normals) {
         LWDVector direction = {n[0], n[1], n[2]}, radiosity = {0, 0, 0};
-        const int lit = RayTracer::illuminate(LWITEM_RADIOSITY, P, direction, radiosity);
+        const int lit = moduleRays::illuminate(LWITEM_RADIOSITY, P, direction, radiosity);
         LWDVector occluded = {1, 1, 1}, unoccluded = {1, 1, 1};
-        const int found = RayTracer::environmentLight(P, n, occluded, unoccluded);
+        const int found = moduleRays::environmentLight(P, n, occluded, unoccluded);
         EXPECT_EQ(lit, 1);
         EXPECT_EQ(found, withEnvironment ? 1 : 0);
         for (int c = 0; c < 3; ++c) {
