@@ -12,8 +12,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 out="$(mkdir -p "$1" && cd "$1" && pwd)"
 bin="$root/build/bin"
-[ -x "$bin/horizel" ] && [ -x "$bin/saved_data" ] ||
-  { echo "behaviour_snapshot: build first (scripts/build.sh)" >&2; exit 2; }
+# The program, the plug-in and the saved-data tool, made current (a build with benchmarks:
+# scripts/build.sh, or a developer build with -DHORIZEL_BUILD_BENCHMARKS=ON).
+cmake --build "$root/build" --target horizel horizel_plugin saved_data >/dev/null ||
+  { echo "behaviour_snapshot: build/ cannot build horizel, its plug-in and saved_data" >&2; exit 2; }
 # --save-scene rewrites file names for the folder it writes to: a folder inside the checkout,
 # so that two checkouts save the same text.
 saved="$root/build/snapshot_saved"
