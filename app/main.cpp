@@ -7,7 +7,7 @@
 
 #include "commands.h"
 #include "host/files/input_files.h"
-#include "host/output/temporary_file.h"
+#include "host/files/temporary_file.h"
 
 namespace {
 

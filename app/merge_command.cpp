@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "commands.h"
-#include "host/output/file_clashes.h"
-#include "host/output/image_output.h"
-#include "host/output/picture_values.h"
-#include "host/output/piece_assembly.h"
+#include "host/files/file_clashes.h"
+#include "host/pictures/image_output.h"
+#include "host/pictures/picture_values.h"
+#include "host/pictures/piece_assembly.h"
 
 namespace horizel::app {
 

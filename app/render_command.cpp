@@ -12,10 +12,10 @@
 
 #include "commands.h"
 #include "host/files/input_files.h"
+#include "host/files/temporary_file.h"
 #include "host/film/film_outputs.h"
 #include "host/loader/module_loader.h"
-#include "host/output/image_output.h"
-#include "host/output/temporary_file.h"
+#include "host/pictures/image_output.h"
 #include "host/render/render_plan.h"
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"

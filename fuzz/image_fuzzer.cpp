@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/output/image_output.h"
-#include "host/textures/image_file.h"
+#include "host/pictures/image_file.h"
+#include "host/pictures/image_output.h"
 
 using namespace horizel::host;
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 
 int main(int argc, char **argv) {
   if (argc < 3) {
@@ -18,8 +18,7 @@ int main(int argc, char **argv) {
     const horizel::host::Picture a = horizel::host::readPicture(argv[1]);
     const horizel::host::Picture b = horizel::host::readPicture(argv[2]);
     if (a.width != b.width || a.height != b.height) {
-      std::fprintf(stderr, "picture_diff: %dx%d vs %dx%d\n", a.width, a.height, b.width,
-                   b.height);
+      std::fprintf(stderr, "picture_diff: %dx%d vs %dx%d\n", a.width, a.height, b.width, b.height);
       return 2;
     }
     double sum = 0, largest = 0;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "host/files/input_files.h"
-#include "host/textures/image_file.h"
+#include "host/pictures/image_file.h"
 #include "host/textures/stderr_capture.h"
 
 namespace horizel::host {

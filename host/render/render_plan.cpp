@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/files/file_clashes.h"
 #include "host/film/film_outputs.h"
-#include "host/output/file_clashes.h"
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 #include "host/render/frame_pieces.h"
 #include "host/scene/scene_limits.h"
 #include "host/textures/images.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 #include "host/render/worker_pool.h"
 #include "host/trace/ray_tracer.h"
 #include "lwvolume.h"

@@ -9,9 +9,9 @@
 #include "host/core/host_state.h"
 #include "host/core/load_warnings.h"
 #include "host/files/input_files.h"
-#include "host/output/picture_values.h"
+#include "host/pictures/image_file.h"
+#include "host/pictures/picture_values.h"
 #include "host/states/state_values.h"
-#include "host/textures/image_file.h"
 #include "host/textures/stderr_capture.h"
 
 namespace horizel::host {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output/piece_assembly.h"
+#include "host/pictures/piece_assembly.h"
 #include "host/render/frame_pieces.h"
 #include "host/render/render_session.h"
 #include "render_support.h"

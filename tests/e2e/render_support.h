@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 
 namespace horizel::test {
 

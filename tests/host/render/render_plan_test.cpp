@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 #include "temporary_folder.h"
 
 namespace horizel::host {

@@ -13,11 +13,11 @@
 
 #include "allocation_counter.h"
 #include "host/host.h"
+#include "host/pictures/oiio/oiio_image_reader.h"
 #include "host/scene/picture.h"
 #include "host/states/load_state.h"
 #include "host/states/save_state.h"
 #include "host/textures/images.h"
-#include "host/textures/oiio/oiio_image_reader.h"
 #include "lwimage.h"
 #include "temporary_folder.h"
 

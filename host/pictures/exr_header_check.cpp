@@ -1,4 +1,4 @@
-#include "host/output/exr_header_check.h"
+#include "host/pictures/exr_header_check.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "host/output/display_window.h"
+#include "host/pictures/display_window.h"
 
 #include <algorithm>
 #include <cstdint>

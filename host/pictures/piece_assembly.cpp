@@ -1,4 +1,4 @@
-#include "host/output/piece_assembly.h"
+#include "host/pictures/piece_assembly.h"
 
 #include <algorithm>
 #include <cstdint>

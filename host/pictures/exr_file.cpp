@@ -1,4 +1,4 @@
-#include "host/output/exr_file.h"
+#include "host/pictures/exr_file.h"
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -22,7 +22,7 @@
 
 #include "host/core/usable_cores.h"
 #include "host/film/film_outputs.h"
-#include "host/output/exr_header_check.h"
+#include "host/pictures/exr_header_check.h"
 
 namespace horizel::host {
 

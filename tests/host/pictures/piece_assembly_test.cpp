@@ -1,6 +1,6 @@
 // Putting pieces of a frame together: the frame comes back exactly, and pieces that do not
 // make one frame are refused with the files at fault named, from their layouts alone.
-#include "host/output/piece_assembly.h"
+#include "host/pictures/piece_assembly.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/output/temporary_file.h"
+#include "host/files/temporary_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

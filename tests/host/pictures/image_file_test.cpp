@@ -1,6 +1,6 @@
 // Texture image files read into linear RGB: odd channel sets, windows, values that are not
 // finite, sizes given in bytes, and damaged files.
-#include "host/textures/image_file.h"
+#include "host/pictures/image_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Picture files: every format round-trips what it can hold, pieces of a frame keep their
 // place, and a write never leaves a partial or temporary file where the user looks.
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -15,7 +15,7 @@
 #include <string>
 
 #include "file_bytes.h"
-#include "host/output/temporary_file.h"
+#include "host/files/temporary_file.h"
 #include "temporary_folder.h"
 
 namespace horizel::host {

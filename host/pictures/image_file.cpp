@@ -1,4 +1,4 @@
-#include "host/textures/image_file.h"
+#include "host/pictures/image_file.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -12,13 +12,13 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "host/output/display_window.h"
-#include "host/output/exr_file.h"
-#include "host/output/pfm_file.h"
-#include "host/output/picture_values.h"
-#include "host/output/png_file.h"
+#include "host/pictures/display_window.h"
+#include "host/pictures/exr_file.h"
+#include "host/pictures/oiio/oiio_image_reader.h"
+#include "host/pictures/pfm_file.h"
+#include "host/pictures/picture_values.h"
+#include "host/pictures/png_file.h"
 #include "host/scene/picture.h"
-#include "host/textures/oiio/oiio_image_reader.h"
 
 namespace horizel::host {
 

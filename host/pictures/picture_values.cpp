@@ -1,4 +1,4 @@
-#include "host/output/picture_values.h"
+#include "host/pictures/picture_values.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "host/textures/oiio/oiio_image_reader.h"
+#include "host/pictures/oiio/oiio_image_reader.h"
 
 #include <OpenImageIO/imageio.h>
 

@@ -1,4 +1,4 @@
-#include "host/output/image_output.h"
+#include "host/pictures/image_output.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/output/display_window.h"
-#include "host/output/exr_file.h"
-#include "host/output/pfm_file.h"
-#include "host/output/picture_values.h"
-#include "host/output/png_file.h"
-#include "host/output/temporary_file.h"
+#include "host/files/temporary_file.h"
+#include "host/pictures/display_window.h"
+#include "host/pictures/exr_file.h"
+#include "host/pictures/pfm_file.h"
+#include "host/pictures/picture_values.h"
+#include "host/pictures/png_file.h"
 
 namespace horizel::host {
 

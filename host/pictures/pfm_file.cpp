@@ -1,4 +1,4 @@
-#include "host/output/pfm_file.h"
+#include "host/pictures/pfm_file.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "host/output/c_file.h"
+#include "host/pictures/c_file.h"
 
 namespace horizel::host {
 

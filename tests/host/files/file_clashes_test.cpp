@@ -1,6 +1,6 @@
 // Outputs kept apart from inputs and from each other: the same file is found through links,
 // hard links and other spellings of its name, whether it exists yet or not.
-#include "host/output/file_clashes.h"
+#include "host/files/file_clashes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/output/png_file.h"
+#include "host/pictures/png_file.h"
 
 #include <png.h>
 
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/output/c_file.h"
+#include "host/pictures/c_file.h"
 
 namespace horizel::host {
 

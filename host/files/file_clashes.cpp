@@ -1,4 +1,4 @@
-#include "host/output/file_clashes.h"
+#include "host/files/file_clashes.h"
 
 #include <sys/stat.h>
 
