@@ -10,7 +10,7 @@
 #include "host/core/usable_cores.h"
 #include "host/film/film.h"
 #include "host/render/backdrop_plate.h"
-#include "host/services/scene/scene_info_service.h"
+#include "host/services/info/scene_info_service.h"
 #include "host/trace/camera.h"
 
 namespace horizel::host {

@@ -9,7 +9,7 @@
 
 #include "base/vector3d.h"
 #include "host/host.h"
-#include "host/services/scene/scene_info_service.h"
+#include "host/services/info/scene_info_service.h"
 #include "plane/plane_instance.h"
 #include "test_support.h"
 

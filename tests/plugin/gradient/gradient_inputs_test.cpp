@@ -9,7 +9,7 @@
 #include "base/vector3d.h"
 #include "gradient/occlusion.h"
 #include "host/host.h"
-#include "host/services/scene/object_info_service.h"
+#include "host/services/info/object_info_service.h"
 
 namespace horizel {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/services/scene/object_info_service.h"
+#include "host/services/info/object_info_service.h"
 
 #include <gtest/gtest.h>
 

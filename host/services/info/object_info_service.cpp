@@ -3,7 +3,7 @@
 // every shaded point, so mesh access records come from a small per-thread pool and nothing
 // on that path allocates unless the pool is exhausted. A mesh access is destroyed on the
 // thread that asked for it.
-#include "host/services/scene/object_info_service.h"
+#include "host/services/info/object_info_service.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "host/services/scene/scene_info_service.h"
+#include "host/services/info/scene_info_service.h"
 
 #include <gtest/gtest.h>
 
 #include "host/core/service_registry.h"
 #include "host/host.h"
-#include "host/services/scene/fog_info_service.h"
+#include "host/services/info/fog_info_service.h"
 #include "lwsceneinfo.h"
 
 namespace horizel::host {

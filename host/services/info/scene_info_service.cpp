@@ -1,11 +1,11 @@
-#include "host/services/scene/scene_info_service.h"
+#include "host/services/info/scene_info_service.h"
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "host/core/host_state.h"
-#include "host/services/scene/fog_info_service.h"
+#include "host/services/info/fog_info_service.h"
 #include "host/services/standard_services.h"
 
 namespace horizel::host {

@@ -1,4 +1,4 @@
-#include "host/services/scene/fog_info_service.h"
+#include "host/services/info/fog_info_service.h"
 
 #include "host/core/c_guard.h"
 #include "host/core/host_state.h"

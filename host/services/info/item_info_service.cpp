@@ -2,7 +2,7 @@
 // of each object. Objects, lights and the camera are unparented, so their item-local forms
 // equal their world forms; a bone's parent is its object, and its world form composes its
 // own transform with the object's.
-#include "host/services/scene/item_info_service.h"
+#include "host/services/info/item_info_service.h"
 #include "host/core/c_guard.h"
 #include "host/core/host_state.h"
 #include "host/services/standard_services.h"
