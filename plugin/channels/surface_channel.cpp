@@ -50,8 +50,10 @@ SurfaceChannel::SurfaceChannel(const char *name, int valueType, int textureType,
   if (valueType == LWVP_COLOR) {
     std::snprintf(setupName_, sizeof setupName_, "%s_%08x", name,
                   static_cast<unsigned>(nextColorNumber.fetch_add(1)));
-    const LWEnvelopeFuncs *env = channelServices.envelopes;
-    group = env && env->createGroup ? env->createGroup(channelGroup, setupName_) : nullptr;
+    const LWEnvelopeFuncs *envelopeFuncs = channelServices.envelopes;
+    group = envelopeFuncs && envelopeFuncs->createGroup
+                ? envelopeFuncs->createGroup(channelGroup, setupName_)
+                : nullptr;
   } else {
     std::snprintf(setupName_, sizeof setupName_, "%s", name);
   }

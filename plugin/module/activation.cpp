@@ -4,7 +4,7 @@
 #include "base/host_services.h"
 #include "module/handler_callbacks.h"
 #include "module/panel_callbacks.h"
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 namespace horizel {
 

@@ -7,13 +7,13 @@
 #include "base/server_identity.h"
 #include "cache/item_param_cache.h"
 #include "gradient/gradient_context.h"
+#include "persistence/scene_data.h"
 #include "plane/plane_lifecycle.h"
 #include "render/evaluate.h"
 #include "render/frame_time.h"
 #include "render/ground_projection.h"
 #include "render/lighting.h"
 #include "render/pass_report.h"
-#include "scene/scene_data.h"
 
 namespace horizel {
 

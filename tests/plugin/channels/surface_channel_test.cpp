@@ -29,9 +29,9 @@ class Channel : public ::testing::Test {
   host::ChannelGroup *envelopeGroup(const SurfaceChannel &channel) {
     const LWVParmFuncs *vp = channelServices.vparm;
     vp->setState(channel.parameter(), LWVPSF_ENV);
-    LWEnvelopeID env[3] = {nullptr, nullptr, nullptr};
-    vp->getEnv(channel.parameter(), env);
-    return env[0] ? host::fromId(env[0])->group() : nullptr;
+    LWEnvelopeID envelopes[3] = {nullptr, nullptr, nullptr};
+    vp->getEnv(channel.parameter(), envelopes);
+    return envelopes[0] ? host::fromId(envelopes[0])->group() : nullptr;
   }
   Host host;
   test::HandlerRecords records;

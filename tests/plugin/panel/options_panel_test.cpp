@@ -1,5 +1,5 @@
 // The options panel as the host's panel service builds it from the module's lists.
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 #include <gtest/gtest.h>
 

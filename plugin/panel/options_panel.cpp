@@ -1,4 +1,4 @@
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 #include <cstring>
 #include <string_view>
