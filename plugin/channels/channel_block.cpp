@@ -24,7 +24,7 @@ bool equalIgnoringCase(const char *a, const char *b) {
 // and, within a layer, channel after channel of the layer's envelope group.
 template <class Visit>
 void forEachLayerEnvelope(LWTextureID texture, Visit visit) {
-  const LateServices &late = lookupLateServices();
+  const HostServices &late = lookupLateServices();
   const LWTextureFuncs *tx = late.textureFuncs;
   const LWChannelInfo *ci = late.channelInfo;
   if (!texture || !tx || !tx->firstLayer || !tx->nextLayer || !tx->layerEnvGroup || !ci ||
@@ -211,7 +211,7 @@ void readImageRefs(LWTextureID texture, const LWLoadState *state, uint32_t enter
 }
 
 void writeChannelBlock(const SurfaceChannel &channel, const LWSaveState *state) {
-  const LateServices &late = lookupLateServices();
+  const HostServices &late = lookupLateServices();
   const LWVParmFuncs *vp = late.vparmFuncs;
   LWVParmID parameter = channel.parameter();
   const int32_t version = kChannelBlockVersion;

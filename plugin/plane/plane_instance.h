@@ -16,6 +16,8 @@ struct PlaneInstance {
   // Set by newTime for each frame while ground_projection is on: the point the ground's
   // panorama is projected from, in world coordinates. Not a setting: never saved or copied.
   double projectionCentre[3] = {0, 0, 0};
+  // Between initRender and cleanupRender (module/render_services.h). Not a setting.
+  bool rendering = false;
 };
 
 }  // namespace horizel

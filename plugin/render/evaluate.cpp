@@ -48,7 +48,7 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
 
   // 11. Shade the hit; for the shadow pass, with the density of the shadow on it.
-  const bool reportsPasses = passesService && (access.flags & LWVEF_CAMERA);
+  const bool reportsPasses = hostServices.passes && (access.flags & LWVEF_CAMERA);
   const SurfaceShade shade =
       !shadowRay && projectsGround(plane) ? shadeProjectedGround(plane, access, mp, P, N, D)
       : plane.shadow_catcher

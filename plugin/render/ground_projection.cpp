@@ -25,7 +25,7 @@ void placeProjectionCentre(PlaneInstance &plane, double time) {
 }
 
 bool projectsGround(const PlaneInstance &plane) {
-  return plane.ground_projection && environmentService && environmentService->radiance;
+  return plane.ground_projection && hostServices.environment && hostServices.environment->radiance;
 }
 
 SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAccess &access,
@@ -41,7 +41,7 @@ SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAcce
   double g[3] = {0, 0, 0};
   if (distance > 0) {
     const double direction[3] = {fromCentre.x, fromCentre.y, fromCentre.z};
-    environmentService->radiance(direction, mp.spotSize / distance, g);
+    hostServices.environment->radiance(direction, mp.spotSize / distance, g);
   }
   const Vector3d G = Vector3d::from(g);
   const Vector3d reflected = geometryReflection(plane, access, mp, P, N, Nb, D);

@@ -7,17 +7,6 @@
 
 namespace horizel {
 
-const HzPassesFuncs *passesService = nullptr;
-
-void lookupPassesService() {
-  GlobalFunc *global = hostServices.global;
-  const auto *found =
-      global ? static_cast<const HzPassesFuncs *>(global(HZPASSES_GLOBAL, GFUSE_TRANSIENT))
-             : nullptr;
-  // A service that asks for nothing, or cannot take a report, is as good as none.
-  passesService = found && found->wanted && found->report ? found : nullptr;
-}
-
 namespace {
 
 // The scene's fog at the frame's time, as evaluate reads it at every hit.
@@ -42,7 +31,7 @@ double keptThroughFog(const PlaneInstance &plane, double t) {
 void preparePassFrame() {
   frameFog = FrameFog();
   const LWFogInfo *fog = hostServices.fogInfo;
-  if (!passesService || !fog || fog->type == LWFOG_NONE) return;
+  if (!hostServices.passes || !fog || fog->type == LWFOG_NONE) return;
   frameFog = {fog->type, fog->minDist(currentTime), fog->maxDist(currentTime),
               fog->minAmt(currentTime), fog->maxAmt(currentTime)};
 }
@@ -50,7 +39,8 @@ void preparePassFrame() {
 void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
                        const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
                        double fade) {
-  const unsigned wanted = passesService->wanted;
+  const HzPassesFuncs *passes = hostServices.passes;
+  const unsigned wanted = passes->wanted;
   HzPassSample s{};
   s.distance = at.t;
   P.store(s.position);
@@ -61,7 +51,7 @@ void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access,
   if (wanted & HZPASS_REFLECTION)
     (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
   s.coverage = fade;
-  passesService->report(access.ray, &s);
+  passes->report(access.ray, &s);
 }
 
 }  // namespace horizel

@@ -21,7 +21,7 @@ Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d
   Vector3d B;
   if (plane.bump) {
     LWTextureID tex = plane.bump->texture();
-    const LWTextureFuncs *tf = channelServices.textures;
+    const LWTextureFuncs *tf = lateServices().textureFuncs;
     if (tex && tf && tf->evaluate) {
       double g[3] = {0, 0, 0};
       tf->evaluate(tex, &mp, g);
@@ -84,7 +84,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   // (Without lights to walk, as for a catcher, there is no shadow: nothing is tallied.)
   double open[3] = {0, 0, 0};
   const HzEnvironmentFuncs *environment =
-      tally && lightsCanBeWalked(access) ? environmentService : nullptr;
+      tally && lightsCanBeWalked(access) ? hostServices.environment : nullptr;
   if (environment && environment->irradiance(q, nb, A, open)) {
     tally->addEnvironment(A, open);
   } else if (access.illuminate) {

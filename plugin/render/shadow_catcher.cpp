@@ -31,7 +31,7 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
   }
   // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
   // to a black shadow.
-  if (const HzEnvironmentFuncs *environment = environmentService) {
+  if (const HzEnvironmentFuncs *environment = hostServices.environment) {
     const double n[3] = {Nb.x, Nb.y, Nb.z};
     double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
     if (environment->irradiance(Pa, n, occluded, unoccluded))
