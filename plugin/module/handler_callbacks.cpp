@@ -116,6 +116,7 @@ LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
     if (PlaneInstance *plane = asPlane(instance)) {
       advanceChannels(*plane, time, frame);
       if (plane->ground_projection) placeProjectionCentre(*plane, time);
+      plane->shadingMode = shadingModeFor(*plane);
     }
     preparePassFrame();
     return nullptr;

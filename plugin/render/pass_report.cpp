@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/host_services.h"
+#include "render/evaluate.h"
 #include "render/frame_time.h"
 
 namespace horizel {
@@ -36,22 +37,20 @@ void preparePassFrame() {
               fog->minAmt(currentTime), fog->maxAmt(currentTime)};
 }
 
-void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
-                       const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
-                       double fade) {
+void reportPlanePasses(const PlaneHit &hit, const SurfaceShade &shade, double fade) {
   const HzPassesFuncs *passes = hostServices.passes;
   const unsigned wanted = passes->wanted;
   HzPassSample s{};
-  s.distance = at.t;
-  P.store(s.position);
-  N.store(s.normal);
+  s.distance = hit.at.t;
+  hit.P.store(s.position);
+  hit.N.store(s.normal);
   (fade * shade.surfaceColor).store(s.albedo);
   // The fade scales the light the plane stops.
   if (wanted & HZPASS_SHADOW) s.shadow = fade * std::max(shade.shadowDensity, 0.0);
   if (wanted & HZPASS_REFLECTION)
-    (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
+    (fade * keptThroughFog(hit.plane, hit.at.t) * shade.reflection).store(s.reflection);
   s.coverage = fade;
-  passes->report(access.ray, &s);
+  passes->report(hit.access.ray, &s);
 }
 
 }  // namespace horizel

@@ -8,7 +8,7 @@
 #include "hzpasses.h"
 #include "lwsdk.h"
 #include "plane/plane_instance.h"
-#include "render/evaluate.h"
+#include "render/plane_hit.h"
 #include "render/shading.h"
 
 namespace horizel {
@@ -25,12 +25,10 @@ inline bool wantsShadowPass() {
   return (hostServices.passes->wanted & HZPASS_SHADOW) != 0;
 }
 
-// Reports the camera ray's hit at `at` (point P, normal N facing the ray), shaded as `shade`
-// and faded by `fade` at the horizon. The colour-like values are what the plane adds to the
-// ray's colour: fog and fade taken into account. The shadow density is the one the shading
-// found (asked for when wantsShadowPass()). Allocates nothing.
-void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
-                       const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
-                       double fade);
+// Reports the camera ray's hit, shaded as `shade` and faded by `fade` at the horizon. The
+// colour-like values are what the plane adds to the ray's colour: fog and fade taken into account.
+// The shadow density is the one the shading found (asked for when wantsShadowPass()). Allocates
+// nothing.
+void reportPlanePasses(const PlaneHit &hit, const SurfaceShade &shade, double fade);
 
 }  // namespace horizel

@@ -98,6 +98,7 @@ TEST_F(PassReport, CameraHitReportsWhatThePlaneShowsThere) {
     plane->fog_scale = 1.0;
     plane->fade_start = c.fadeStart;
     plane->fade_end = c.fadeEnd;
+    newFrame();
     received.clear();
     log.samples.clear();
     run();
