@@ -3,10 +3,11 @@
 // GFUSE_TRANSIENT; a member is null when the host lacks the service, and each user decides
 // what a missing service means.
 //
-// The host answers a name with the same record every time it is asked within one loading of
-// the module, so a service asked for by two lookups is kept once: the lookups still ask for
-// every name they always asked for, in their order (the host sees the same questions), and a
-// lookup keeps only the members that are its own.
+// Some names are asked for by two lookups (item and light info and the image list by the
+// activation and the late lookup; the variant parameter, envelope and texture functions by
+// the late lookup and the channels'). A host answers such a service with the same record
+// every time, so each is kept once: every lookup still asks for all its names, in its order
+// (the host sees the questions it always saw), and keeps only the members that are its own.
 #pragma once
 
 #include "hzpasses.h"
@@ -84,9 +85,9 @@ void lookupChannelServices();
 // hostServices.panelFuncs and returns it.
 const LWXPanelFuncs *lookupPanelService(GlobalFunc *global);
 
-// The services a render offers beyond the specification's, asked for through
-// hostServices.global and returned, not stored: "Horizel Passes 1" (null also for a record
-// that asks for nothing or cannot take a report) and "Horizel Environment 1".
+// Horizel's own services of a render (sdk/hzpasses.h, sdk/hzenvironment.h), asked for
+// through hostServices.global and returned, not stored: "Horizel Passes 1" (null also for a
+// record that asks for nothing or cannot take a report) and "Horizel Environment 1".
 const HzPassesFuncs *askPassesService();
 const HzEnvironmentFuncs *askEnvironmentService();
 
