@@ -18,7 +18,7 @@
 #include "host/states/save_state.h"
 #include "lwsdk.h"
 #include "module/activation.h"
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 using namespace horizel::host;
 

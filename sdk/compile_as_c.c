@@ -1,5 +1,6 @@
 /* Proves the interface headers are plain C. */
 #include "hzpasses.h"
+#include "hzxpanel.h"
 #include "lwsdk.h"
 
 int horizel_sdk_compiles_as_c(void) {

@@ -59,6 +59,11 @@ uint32_t Panel::enabler(uint32_t id) const {
   return it == enabler_.end() ? 0 : it->second;
 }
 
+const PanelBlurSamples *Panel::blurSamples(uint32_t id) const {
+  auto it = blurSamples_.find(id);
+  return it == blurSamples_.end() ? nullptr : &it->second;
+}
+
 void Panel::describe(const LWXPanelDataDesc *data, LWXPanelGetFunc *get, LWXPanelSetFunc *set) {
   get_ = get;
   set_ = set;
@@ -116,6 +121,15 @@ void Panel::hint(const LWXPanelHint *hints) {
       case LWXPH_ENABLE: {
         auto controller = static_cast<uint32_t>(word());
         for (uint32_t id : idList()) enabler_[id] = controller;
+        break;
+      }
+      case HZXPH_BLURSAMPLES: {
+        auto id = static_cast<uint32_t>(word());
+        PanelBlurSamples &b = blurSamples_[id];
+        b.blur = static_cast<uint32_t>(word());
+        const char *rays = reinterpret_cast<const char *>(word());
+        b.rays = rays ? rays : "";
+        b.costly = static_cast<long>(word());
         break;
       }
       default:

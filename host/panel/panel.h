@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/core/host_part.h"
+#include "hzxpanel.h"
 #include "lwxpanel.h"
 
 namespace horizel::host {
@@ -22,6 +23,14 @@ struct PanelControl {
   std::string dataName;     // from the data description; empty until described
   std::string dataType;     // "distance", "integer", "color-env", ...
   bool described = false;
+};
+
+// What a blur samples hint (HZXPH_BLURSAMPLES) says of a control that counts a blur's
+// samples per side.
+struct PanelBlurSamples {
+  uint32_t blur = 0;  // the control whose value, other than 0, puts the count to use
+  std::string rays;   // what the rays trace, for messages ("reflection")
+  long costly = 0;    // counts above this make a render take very long
 };
 
 // A group of controls (or of further groups) made by a group hint, in hint order.
@@ -50,6 +59,8 @@ class Panel {
   const long *maximum(uint32_t id) const;
   // The control that enables `id`, or 0 when none does.
   uint32_t enabler(uint32_t id) const;
+  // What the hints say of `id` as a blur's samples per side, or null.
+  const PanelBlurSamples *blurSamples(uint32_t id) const;
 
   // What the service functions record.
   void describe(const LWXPanelDataDesc *data, LWXPanelGetFunc *get, LWXPanelSetFunc *set);
@@ -78,6 +89,7 @@ class Panel {
   std::vector<uint32_t> pages_;
   std::map<uint32_t, long> minimum_, maximum_;
   std::map<uint32_t, uint32_t> enabler_;  // controlled -> controlling
+  std::map<uint32_t, PanelBlurSamples> blurSamples_;
   LWXPanelGetFunc *get_ = nullptr;
   LWXPanelSetFunc *set_ = nullptr;
   void *viewed_ = nullptr;

@@ -46,33 +46,24 @@ std::vector<double> valuesOf(const Panel &panel, const PanelControl &c, double t
   return {};
 }
 
-// The plane's blur sample counts and the blur amount that puts each to use.
-struct BlurSamples {
-  const char *samples, *blur, *rays;
-};
-constexpr BlurSamples kBlurSamples[] = {{"refl_blur_sample", "refl_blur", "reflection"},
-                                        {"tran_blur_sample", "tran_blur", "refraction"}};
-
-// A blur sample count the blur puts to use that is extreme in cost, or none at all (a blurred
-// plane then traces no rays and shows nothing of what it would reflect or refract).
+// A blur sample count (as the panel's hints describe one) that the blur puts to use and that
+// is extreme in cost, or none at all (a blurred plane then traces no rays and shows nothing
+// of what it would reflect or refract).
 std::string blurSampleProblem(const Panel &panel, const PanelControl &c, double count,
                               double time) {
-  for (const BlurSamples &b : kBlurSamples) {
-    if (c.dataName != b.samples || (count >= 1 && count <= kCostlyBlurSamples)) continue;
-    const PanelControl *blur = panel.controlByName(b.blur);
-    std::vector<double> amount = blur ? valuesOf(panel, *blur, time) : std::vector<double>{};
-    if (amount.empty() || !(amount[0] != 0)) return {};  // no blur: the count is not used
-    if (count < 1)
-      return text(count) + " samples per side with " + b.blur + " " + text(amount[0]) +
-             " trace no " + b.rays + " rays: the plane shows no " + b.rays +
-             " (1 or more gives a blurred one)";
-    return text(count) + " samples per side trace " + text(count * count) + " " + b.rays +
-           " rays at every blurred plane hit (the square of the count; " +
-           std::to_string(kCostlyBlurSamples) + " already trace " +
-           std::to_string(kCostlyBlurSamples * kCostlyBlurSamples) +
-           "): the render may take very long";
-  }
-  return {};
+  const PanelBlurSamples *b = panel.blurSamples(c.id);
+  if (!b || (count >= 1 && count <= b->costly)) return {};
+  const PanelControl *blur = panel.control(b->blur);
+  std::vector<double> amount = blur ? valuesOf(panel, *blur, time) : std::vector<double>{};
+  if (amount.empty() || !(amount[0] != 0)) return {};  // no blur: the count is not used
+  if (count < 1)
+    return text(count) + " samples per side with " + blur->dataName + " " + text(amount[0]) +
+           " trace no " + b->rays + " rays: the plane shows no " + b->rays +
+           " (1 or more gives a blurred one)";
+  return text(count) + " samples per side trace " + text(count * count) + " " + b->rays +
+         " rays at every blurred plane hit (the square of the count; " + std::to_string(b->costly) +
+         " already trace " + std::to_string(b->costly * b->costly) +
+         "): the render may take very long";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Warnings about a server's settings that its own panel would not allow. A module keeps the
 // values it is given (from scene settings or from saved data), so the host points out each
-// value outside the limits the panel describes, each value that is not finite, and the
-// plane's blur sample counts whose cost (rays per hit, the square of the count) is extreme or
-// that are 0 with the blur on (no rays, so no reflection or refraction at all).
+// value outside the limits the panel describes, each value that is not finite, and each blur
+// sample count the panel describes (HZXPH_BLURSAMPLES) whose cost (rays per hit, the square
+// of the count) is beyond the panel's costly count or that is 0 with the blur on (no rays,
+// so nothing of what the blur would show).
 #pragma once
 
 #include <string>
@@ -16,9 +17,6 @@ struct SettingWarning {
   std::string dataName;  // the setting, by the panel's data name
   std::string message;   // "1e+06 is above the panel's maximum of 1 (kept as given)"
 };
-
-// Blur sample counts above this trace more than its square of rays per hit.
-inline constexpr int kCostlyBlurSamples = 32;
 
 // At most one warning per described control of `panel`, from its current values (channels
 // at `time`, without textures), in the order of the panel's controls.

@@ -24,7 +24,7 @@ bool equalIgnoringCase(const char *a, const char *b) {
 // and, within a layer, channel after channel of the layer's envelope group.
 template <class Visit>
 void forEachLayerEnvelope(LWTextureID texture, Visit visit) {
-  const LateServices &late = lookupLateServices();
+  const HostServices &late = lookupLateServices();
   const LWTextureFuncs *tx = late.textureFuncs;
   const LWChannelInfo *ci = late.channelInfo;
   if (!texture || !tx || !tx->firstLayer || !tx->nextLayer || !tx->layerEnvGroup || !ci ||
@@ -46,9 +46,9 @@ LWImageID layerImage(const LWTextureFuncs *tx, LWTLayerID layer) {
 }
 
 void saveEnvelope(const LWSaveState *state, const LWBlockIdent &ident, LWEnvelopeID envelope) {
-  const LWEnvelopeFuncs *env = lookupLateServices().envelopeFuncs;
+  const LWEnvelopeFuncs *envelopeFuncs = lookupLateServices().envelopeFuncs;
   state->beginBlk(state, &ident, 0);
-  if (env && env->save) env->save(envelope, state);
+  if (envelopeFuncs && envelopeFuncs->save) envelopeFuncs->save(envelope, state);
   state->endBlk(state);
 }
 
@@ -57,8 +57,8 @@ void saveEnvelope(const LWSaveState *state, const LWBlockIdent &ident, LWEnvelop
 void loadEnvelope(const LWLoadState *state, const LWBlockIdent *list, uint32_t wanted,
                   LWEnvelopeID envelope) {
   if (state->findBlk(state, list) == wanted) {
-    const LWEnvelopeFuncs *env = lookupLateServices().envelopeFuncs;
-    if (env && env->load) env->load(envelope, state);
+    const LWEnvelopeFuncs *envelopeFuncs = lookupLateServices().envelopeFuncs;
+    if (envelopeFuncs && envelopeFuncs->load) envelopeFuncs->load(envelope, state);
   }
   state->endBlk(state);
 }
@@ -211,7 +211,7 @@ void readImageRefs(LWTextureID texture, const LWLoadState *state, uint32_t enter
 }
 
 void writeChannelBlock(const SurfaceChannel &channel, const LWSaveState *state) {
-  const LateServices &late = lookupLateServices();
+  const HostServices &late = lookupLateServices();
   const LWVParmFuncs *vp = late.vparmFuncs;
   LWVParmID parameter = channel.parameter();
   const int32_t version = kChannelBlockVersion;

@@ -11,21 +11,8 @@
 
 namespace horizel {
 
-ChannelServices channelServices;
-
-void ChannelServices::lookup(GlobalFunc *global) {
-  if (vparm || envelopes || textures || !global) return;
-  vparm = static_cast<const LWVParmFuncs *>(global(LWVPARMFUNCS_GLOBAL, GFUSE_TRANSIENT));
-  envelopes = static_cast<const LWEnvelopeFuncs *>(global(LWENVELOPEFUNCS_GLOBAL, GFUSE_TRANSIENT));
-  textures = static_cast<const LWTextureFuncs *>(global(LWTEXTUREFUNCS_GLOBAL, GFUSE_TRANSIENT));
-}
-
-void lookupChannelServices() {
-  channelServices.lookup(hostServices.global);
-}
-
 LWChanGroupID createChannelGroup(const char *name) {
-  const LateServices &late = lookupLateServices();
+  const HostServices &late = lookupLateServices();
   if (!late.envelopeFuncs || !late.envelopeFuncs->createGroup) return nullptr;
   return late.envelopeFuncs->createGroup(nullptr, name);
 }
@@ -40,7 +27,7 @@ SurfaceChannel::SurfaceChannel(const char *name, int valueType, int textureType,
                                LWChanGroupID channelGroup, const char *pluginName)
     : valueType_(valueType), textureType_(textureType), channelGroup_(channelGroup) {
   lookupChannelServices();
-  const LWVParmFuncs *vp = channelServices.vparm;
+  const LWVParmFuncs *vp = lateServices().vparmFuncs;
   if (!vp || !vp->create) return;
   parameter_ = vp->create(valueType, textureType);
   if (!parameter_) return;
@@ -50,8 +37,10 @@ SurfaceChannel::SurfaceChannel(const char *name, int valueType, int textureType,
   if (valueType == LWVP_COLOR) {
     std::snprintf(setupName_, sizeof setupName_, "%s_%08x", name,
                   static_cast<unsigned>(nextColorNumber.fetch_add(1)));
-    const LWEnvelopeFuncs *env = channelServices.envelopes;
-    group = env && env->createGroup ? env->createGroup(channelGroup, setupName_) : nullptr;
+    const LWEnvelopeFuncs *envelopeFuncs = lateServices().envelopeFuncs;
+    group = envelopeFuncs && envelopeFuncs->createGroup
+                ? envelopeFuncs->createGroup(channelGroup, setupName_)
+                : nullptr;
   } else {
     std::snprintf(setupName_, sizeof setupName_, "%s", name);
   }
@@ -63,13 +52,13 @@ SurfaceChannel::SurfaceChannel(const char *name, int valueType, int textureType,
 }
 
 SurfaceChannel::~SurfaceChannel() {
-  if (parameter_ && channelServices.vparm && channelServices.vparm->destroy)
-    channelServices.vparm->destroy(parameter_);
+  if (parameter_ && lateServices().vparmFuncs && lateServices().vparmFuncs->destroy)
+    lateServices().vparmFuncs->destroy(parameter_);
 }
 
 Vector3d SurfaceChannel::value(double time, LWMicropol *mp) const {
   double result[3] = {0, 0, 0};
-  const LWVParmFuncs *vp = channelServices.vparm;
+  const LWVParmFuncs *vp = lateServices().vparmFuncs;
   if (parameter_ && vp && vp->getVal) vp->getVal(parameter_, time, mp, result);
   return Vector3d::from(result);
 }
@@ -79,20 +68,20 @@ double SurfaceChannel::scalarValue(double time) const {
 }
 
 LWTextureID SurfaceChannel::texture() const {
-  const LWVParmFuncs *vp = channelServices.vparm;
+  const LWVParmFuncs *vp = lateServices().vparmFuncs;
   if (!parameter_ || !vp || !vp->getTex) return nullptr;
   return vp->getTex(parameter_);
 }
 
 void SurfaceChannel::advanceTime(double time, int frame) {
   LWTextureID tex = texture();
-  const LWTextureFuncs *tf = channelServices.textures;
+  const LWTextureFuncs *tf = lateServices().textureFuncs;
   if (tex && tf && tf->newTime) tf->newTime(tex, time, frame);
 }
 
 void SurfaceChannel::releaseRenderState() {
   LWTextureID tex = texture();
-  const LWTextureFuncs *tf = channelServices.textures;
+  const LWTextureFuncs *tf = lateServices().textureFuncs;
   if (tex && tf && tf->cleanup) tf->cleanup(tex);
 }
 
@@ -109,8 +98,8 @@ int SurfaceChannel::handleParameterEvent(LWVParmID parameter, void *userData, in
         }
       }
     } else if (code == LWVPEVENT_TEXTURE) {
-      const LWVParmFuncs *vp = channelServices.vparm;
-      const LWTextureFuncs *tf = channelServices.textures;
+      const LWVParmFuncs *vp = lateServices().vparmFuncs;
+      const LWTextureFuncs *tf = lateServices().textureFuncs;
       if (channel && channel->channelGroup_ && vp && vp->getTex && tf && tf->setEnvGroup) {
         LWTextureID tex = vp->getTex(parameter);
         if (tex) tf->setEnvGroup(tex, channel->channelGroup_);

@@ -8,22 +8,6 @@
 
 namespace horizel {
 
-// The three services channels use, fetched by the first channel construction and kept.
-struct ChannelServices {
-  const LWVParmFuncs *vparm = nullptr;
-  const LWEnvelopeFuncs *envelopes = nullptr;
-  const LWTextureFuncs *textures = nullptr;
-
-  // Asks `global` for "LWVParmFuncs 2", "Animation Envelopes" and "Texture Functions 3"
-  // unless one of them is already held; a partial result is never asked again.
-  void lookup(GlobalFunc *global);
-};
-
-extern ChannelServices channelServices;
-
-// Fetches the module-wide channel services through the host's global function.
-void lookupChannelServices();
-
 // The channel group of one instance, made in the late set's envelope service; the host
 // keeps it (nobody releases it). Null when the host offers no envelope service.
 LWChanGroupID createChannelGroup(const char *name);

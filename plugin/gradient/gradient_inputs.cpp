@@ -40,7 +40,7 @@ Vector3d reflectView(const Vector3d &v, const Vector3d &n) {
 struct Point {
   const LWMicropol *mp;
   const GradientTimeData *data;
-  const LateServices *services;
+  const HostServices *services;
   Vector3d P, n, v;
   double time;
 };
@@ -60,7 +60,7 @@ bool pickedLightDirection(const Point &pt, LWItemID light, Vector3d &L) {
 // Sum over the scene's lights of term(L) times the light's mean colour.
 template <class Term>
 double lightLoop(const Point &pt, unsigned skipFlag, Term term) {
-  const LateServices &s = *pt.services;
+  const HostServices &s = *pt.services;
   if (!s.itemInfo || !s.lightInfo || !pt.mp->illuminate) return 0.0;
   double sum = 0.0;
   double direction[3] = {0, 0, 0}, color[3] = {0, 0, 0}, position[3];
@@ -79,7 +79,7 @@ double lightLoop(const Point &pt, unsigned skipFlag, Term term) {
 }
 
 double ambientTerm(const Point &pt) {
-  const LateServices &s = *pt.services;
+  const HostServices &s = *pt.services;
   if (isNotSceneObject(pt.mp->objID)) return 0.0;
   double c[3] = {0, 0, 0};
   auto sceneAmbient = [&] {
@@ -122,7 +122,7 @@ struct OcclusionLevel {
 constexpr OcclusionLevel kOcclusionLevels[5] = {{3, 9}, {6, 18}, {8, 24}, {10, 30}, {12, 36}};
 
 double evaluateInput(const Point &pt, LWTxtrParamDesc *param, int number) {
-  const LateServices &s = *pt.services;
+  const HostServices &s = *pt.services;
   const LWMicropol &mp = *pt.mp;
   const LWItemID picked = param ? param->itemID : nullptr;
   const LWItemID item = picked ? picked : mp.objID;  // of the object inputs

@@ -4,14 +4,11 @@
 #include "base/host_services.h"
 #include "module/handler_callbacks.h"
 #include "module/panel_callbacks.h"
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 namespace horizel {
 
 namespace {
-
-// The panel service found by the last interface activation.
-const LWXPanelFuncs *panelService = nullptr;
 
 // The panel of `plane` made with `panels`, or null.
 LWXPanelID buildOptionsPanel(const LWXPanelFuncs *panels, PlaneInstance *plane) {
@@ -56,12 +53,10 @@ int activateHandler(int version, GlobalFunc *global, void *local, void * /*serve
 int activateInterface(int version, GlobalFunc *global, void *local, void * /*serverData*/) {
   return guarded<int>(AFUNC_BADLOCAL, [&]() -> int {
     if (version != LWVOLUMETRIC_VERSION) return AFUNC_BADVERSION;
-    panelService =
-        global ? static_cast<const LWXPanelFuncs *>(global(LWXPANELFUNCS_GLOBAL, GFUSE_TRANSIENT))
-               : nullptr;
+    const LWXPanelFuncs *panels = lookupPanelService(global);
     auto *ui = static_cast<LWInterface *>(local);
     if (!ui) return AFUNC_OK;
-    ui->panel = buildOptionsPanel(panelService, static_cast<PlaneInstance *>(ui->inst));
+    ui->panel = buildOptionsPanel(panels, static_cast<PlaneInstance *>(ui->inst));
     ui->options = nullptr;
     ui->command = nullptr;
     return AFUNC_OK;

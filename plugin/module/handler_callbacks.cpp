@@ -7,13 +7,14 @@
 #include "base/server_identity.h"
 #include "cache/item_param_cache.h"
 #include "gradient/gradient_context.h"
+#include "module/render_services.h"
+#include "persistence/scene_data.h"
 #include "plane/plane_lifecycle.h"
 #include "render/evaluate.h"
 #include "render/frame_time.h"
 #include "render/ground_projection.h"
 #include "render/lighting.h"
 #include "render/pass_report.h"
-#include "scene/scene_data.h"
 
 namespace horizel {
 
@@ -45,6 +46,7 @@ void destroyInstance(LWInstance instance) {
   guardedVoid([&] {
     PlaneInstance *plane = asPlane(instance);
     if (!plane) return;
+    if (plane->rendering) endPlaneRender(plane);
     destroyPlane(plane);
     if (livePlanes > 0 && --livePlanes == 0) destroyGradientInputContext();
   });
@@ -94,22 +96,16 @@ void changeID(LWInstance /*instance*/, const LWItemID * /*idList*/) {}
 LWError initRender(LWInstance instance, int /*mode*/) {
   return guarded(kErrorText, [&]() -> LWError {
     prepareProjectionImages();
-    lookupPassesService();
-    // A catcher's shadows, and so the shadow pass of any plane, include the environment's
-    // light when the host offers it, and a projected ground shows the environment's floor.
-    if (const PlaneInstance *plane = asPlane(instance);
-        plane &&
-        (plane->shadow_catcher || plane->ground_projection || (passesService && wantsShadowPass())))
-      lookupEnvironmentService();
+    beginPlaneRender(asPlane(instance));
     return nullptr;
   });
 }
 
 void cleanupRender(LWInstance instance) {
   guardedVoid([&] {
-    environmentService = nullptr;  // looked up again by the next render that needs it
-    passesService = nullptr;
-    if (PlaneInstance *plane = asPlane(instance)) releaseChannels(*plane);
+    PlaneInstance *plane = asPlane(instance);
+    endPlaneRender(plane);
+    if (plane) releaseChannels(*plane);
   });
 }
 
@@ -120,6 +116,7 @@ LWError newTime(LWInstance instance, LWFrame frame, LWTime time) {
     if (PlaneInstance *plane = asPlane(instance)) {
       advanceChannels(*plane, time, frame);
       if (plane->ground_projection) placeProjectionCentre(*plane, time);
+      plane->shadingMode = shadingModeFor(*plane);
     }
     preparePassFrame();
     return nullptr;

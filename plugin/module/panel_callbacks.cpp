@@ -1,7 +1,7 @@
 #include "module/panel_callbacks.h"
 
 #include "base/c_guard.h"
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 namespace horizel {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/host_services.h"
 #include "base/server_identity.h"
 #include "plane/setting_table.h"
 
@@ -45,7 +46,7 @@ void setInitialValue(PlaneInstance &plane, const SettingRow &row) {
       break;
     case SettingKind::Channel: {
       const double value[3] = {row.initial, row.initial, row.initial};
-      const LWVParmFuncs *vp = channelServices.vparm;
+      const LWVParmFuncs *vp = lateServices().vparmFuncs;
       if (vp && vp->setVal) vp->setVal((plane.*row.member.channel)->parameter(), value);
       break;
     }
@@ -93,7 +94,7 @@ void destroyPlane(PlaneInstance *plane) {
 
 void copyPlane(PlaneInstance &to, const PlaneInstance &from) {
   // 1. Channel contents, parameter onto parameter; each instance keeps its own channels.
-  const LWVParmFuncs *vp = channelServices.vparm;
+  const LWVParmFuncs *vp = lateServices().vparmFuncs;
   forEachChannelInRecordOrder([&](const SettingRow &row) {
     SurfaceChannel *d = to.*row.member.channel;
     const SurfaceChannel *s = from.*row.member.channel;

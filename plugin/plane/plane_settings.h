@@ -19,6 +19,8 @@
 //   .channel  a channel's host parameter: its name, value type and texture type
 //   .pass     a channel's creation pass (1); every channel of a pass is made, then given its
 //             initial value, before the next pass
+//   .samples  for a blur's samples per side: the setting of that blur and what its rays
+//             trace, which the panel tells the host (none)
 // Rows are in the order of the record's members, which is also the order of the members of
 // each group on the panel, of the panel's limits, and of the channels' walk through a render.
 #pragma once
@@ -96,10 +98,10 @@
           .min = 0, .max = 1)                                                                  \
   SETTING(int, refl_blur_sample, .id = 0x8012, .label = "Reflection blur sample:",             \
           .control = "integer", .data = "integer", .group = 7, .panel = 18, .record = 6,       \
-          .min = 0, .initial = 4)                                                              \
+          .min = 0, .initial = 4, .samples = {"refl_blur", "reflection"})                      \
   SETTING(int, tran_blur_sample, .id = 0x8013, .label = "Refraction blur sample:",             \
           .control = "integer", .data = "integer", .group = 7, .panel = 19, .record = 8,       \
-          .min = 0, .initial = 4)                                                              \
+          .min = 0, .initial = 4, .samples = {"tran_blur", "refraction"})                      \
   /* Non-zero: the texture spot size grows at grazing angles. */                               \
   SETTING(int, enhance_aa, .id = 0x8014, .label = "Enhanced TextureAA",                        \
           .control = "iBoolean", .data = "integer", .group = 8, .panel = 20, .record = 9)      \
@@ -135,6 +137,10 @@
 // clang-format on
 
 namespace horizel {
+
+// Blur sample counts above this make a render take very long: 32 already trace 1024 rays at
+// every blurred hit.
+inline constexpr int kCostlyBlurSamples = 32;
 
 // Layout IDs: the two tab pages and the tab control.
 inline constexpr uint32_t kBasicPage = 0x8015;

@@ -49,6 +49,12 @@ struct ChannelParameter {
   int textureType = 0;         // LWVPTX_*
 };
 
+// A blur's samples per side: the setting of the blur and what its rays trace.
+struct BlurSamples {
+  const char *blur = nullptr;
+  const char *rays = nullptr;
+};
+
 // One row of the table; the columns are described with the settings list.
 struct SettingRow {
   const char *name;
@@ -66,6 +72,7 @@ struct SettingRow {
   double initial = 0.0;
   ChannelParameter channel{};
   int pass = 1;
+  BlurSamples samples{};
 
   constexpr bool isChannel() const { return member.kind == SettingKind::Channel; }
 };
@@ -201,7 +208,19 @@ static_assert(idsAreDistinct(), "control IDs are distinct and apart from the lay
 static_assert(namesAreDistinct(), "data names are distinct");
 static_assert(groupsExist(), "every setting's group, and every group's page, is declared");
 static_assert(enablersAreCheckBoxes(), "a control is enabled by a check box setting");
+// A blur's samples per side are a count, of a blur that is a setting.
+constexpr bool blurSamplesAreCounts() {
+  for (const SettingRow &row : kSettings) {
+    if (!row.samples.blur) continue;
+    if (!row.samples.rays || row.member.kind != SettingKind::Integer ||
+        !settingNamed(row.samples.blur))
+      return false;
+  }
+  return true;
+}
+
 static_assert(kindsAreComplete(), "channel columns are given for channels only");
+static_assert(blurSamplesAreCounts(), "blur samples are whole numbers, of a blur setting");
 
 }  // namespace setting_table_checks
 

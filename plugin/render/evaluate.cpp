@@ -19,7 +19,26 @@ constexpr double kMinTransparency = 0.001;
 constexpr double kMinCosine = 1e-16;
 constexpr double kPi = 3.14159265358979323846;
 
+// 11. Shades the hit as the frame's mode says; for the shadow pass, with the density of the
+// shadow on it.
+SurfaceShade shadeHit(PlaneHit &hit, bool reportsPasses) {
+  switch (hit.shadowRay ? ShadingMode::Surface : hit.plane.shadingMode) {
+    case ShadingMode::ProjectedGround:
+      return shadeProjectedGround(hit);
+    case ShadingMode::Catcher:
+      return shadeCatcher(hit);
+    case ShadingMode::Surface:
+      break;
+  }
+  return shadeSurface(hit, reportsPasses && wantsShadowPass());
+}
+
 }  // namespace
+
+ShadingMode shadingModeFor(const PlaneInstance &plane) {
+  if (projectsGround(plane)) return ShadingMode::ProjectedGround;
+  return plane.shadow_catcher ? ShadingMode::Catcher : ShadingMode::Surface;
+}
 
 double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at) {
   const double t = at.t, dist = at.dist;
@@ -41,19 +60,16 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   Vector3d N{0, 1, 0};
   if (dot(N, D) > 0) N = {0, -1, 0};
 
-  // 8, 9. Shading record and texture spot size.
-  LWMicropol mp;
-  fillShadingPoint(mp, access, P, N);
-  const double Pa[3] = {P.x, P.y, P.z};
-  mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
+  PlaneHit hit(plane, access, at, D, P, N, shadowRay);
 
-  // 11. Shade the hit; for the shadow pass, with the density of the shadow on it.
-  const bool reportsPasses = passesService && (access.flags & LWVEF_CAMERA);
-  const SurfaceShade shade =
-      !shadowRay && projectsGround(plane) ? shadeProjectedGround(plane, access, mp, P, N, D)
-      : plane.shadow_catcher
-          ? shadeCatcher(plane, access, mp, P, N, D)
-          : shadeSurface(plane, access, mp, P, N, D, shadowRay, reportsPasses && wantsShadowPass());
+  // 8, 9. Shading record and texture spot size.
+  fillShadingPoint(hit.mp, access, P, N);
+  const double Pa[3] = {P.x, P.y, P.z};
+  hit.mp.spotSize = textureSpotSize(plane, access, Pa, dot(-D, N));
+
+  // 11. Shade the hit.
+  const bool reportsPasses = hostServices.passes && (access.flags & LWVEF_CAMERA);
+  const SurfaceShade shade = shadeHit(hit, reportsPasses);
 
   // 12. Opacity.
   LWVolumeSample sample;
@@ -93,7 +109,7 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
   R.store(sample.color);
   if (fade < 1.0) fadeSample(fade, sample);
   if (access.addSample) access.addSample(access.ray, &sample);
-  if (reportsPasses) reportPlanePasses(plane, access, at, P, N, shade, fade);
+  if (reportsPasses) reportPlanePasses(hit, shade, fade);
   return 1.0;
 }
 

@@ -5,17 +5,12 @@
 #include "base/vector3d.h"
 #include "lwsdk.h"
 #include "plane/plane_instance.h"
+#include "render/plane_hit.h"
 
 namespace horizel {
 
 // The sample's stride along the ray; the far clip must lie beyond the hit by more than this.
 inline constexpr double kStride = 0.00001;
-
-// Where a ray meets the plane: the distance t along the ray, the sample's distance `dist`
-// and the length of the ray's direction as the host gave it.
-struct Crossing {
-  double t = 0, dist = 0, len = 0;
-};
 
 // 1-5. The miss tests, which run for every ray of the render: true when the ray meets the
 // plane in front of the far clip, with where in `at`. Kept apart from the shading, so that a
@@ -39,6 +34,12 @@ inline bool meetsPlane(const PlaneInstance &plane, const LWVolumeAccess &access,
 // 1.0. Never inlined into the caller, whose misses then stay cheap.
 [[gnu::noinline]] double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access,
                                        const Crossing &at);
+
+// How the plane's hits are shaded in the frame about to be rendered: the projected ground
+// when the plane projects it (projectsGround), else the catcher when it catches shadows,
+// else the surface. Chosen by newTime, after initRender found the render's services. Shadow
+// rays ignore it: a catcher's end at once, any other plane's see the surface.
+ShadingMode shadingModeFor(const PlaneInstance &plane);
 
 // The whole evaluation of one ray: always 1.0, at most one sample added through `access`.
 // Allocates nothing and takes no lock besides the item cache's.

@@ -25,26 +25,24 @@ void placeProjectionCentre(PlaneInstance &plane, double time) {
 }
 
 bool projectsGround(const PlaneInstance &plane) {
-  return plane.ground_projection && environmentService && environmentService->radiance;
+  return plane.ground_projection && hostServices.environment && hostServices.environment->radiance;
 }
 
-SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAccess &access,
-                                  LWMicropol &mp, const Vector3d &P, const Vector3d &N,
-                                  const Vector3d &D) {
-  const Vector3d Nb = bumpedNormal(plane, mp, N);
-  const CaughtShadow shadow = catchShadow(access, P, Nb);
+SurfaceShade shadeProjectedGround(PlaneHit &hit) {
+  const Vector3d Nb = bumpedNormal(hit);
+  const CaughtShadow shadow = catchShadow(hit, Nb);
   // The footprint on the ground, seen from the projection centre, is the cone of directions
   // the panorama is averaged over: for a camera at the centre, exactly the filter of the
   // rays that miss the plane, so that ground and sky meet without a seam.
-  const Vector3d fromCentre = P - Vector3d::from(plane.projectionCentre);
+  const Vector3d fromCentre = hit.P - Vector3d::from(hit.plane.projectionCentre);
   const double distance = length(fromCentre);
   double g[3] = {0, 0, 0};
   if (distance > 0) {
     const double direction[3] = {fromCentre.x, fromCentre.y, fromCentre.z};
-    environmentService->radiance(direction, mp.spotSize / distance, g);
+    hostServices.environment->radiance(direction, hit.mp.spotSize / distance, g);
   }
   const Vector3d G = Vector3d::from(g);
-  const Vector3d reflected = geometryReflection(plane, access, mp, P, N, Nb, D);
+  const Vector3d reflected = geometryReflection(hit, Nb);
   const Vector3d R = shadow.color + (1.0 - shadow.density) * G + reflected;
   return {R, G, 0.0, 0.0, 1.0, reflected, shadow.density};
 }

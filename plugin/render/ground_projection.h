@@ -24,13 +24,11 @@ void placeProjectionCentre(PlaneInstance &plane, double time);
 bool projectsGround(const PlaneInstance &plane);
 
 // Shades a hit on the projected ground: the panorama's radiance G from the projection centre
-// towards P, filtered over the hit's footprint (mp.spotSize) seen from the centre; where the
-// scene shades P, the catcher's shadow takes its share: shadow colour × density + (1 −
+// towards the hit P, filtered over the hit's footprint (hit.mp.spotSize) seen from the centre;
+// where the scene shades P, the catcher's shadow takes its share: shadow colour × density + (1 −
 // density) × G; plus the reflection of geometry (Kr, tinted by the colour highlights).
 // Opaque: the ground hides what lies behind it. Its surface colour is G, the ground as
 // photographed.
-SurfaceShade shadeProjectedGround(const PlaneInstance &plane, const LWVolumeAccess &access,
-                                  LWMicropol &mp, const Vector3d &P, const Vector3d &N,
-                                  const Vector3d &D);
+SurfaceShade shadeProjectedGround(PlaneHit &hit);
 
 }  // namespace horizel

@@ -3,20 +3,10 @@
 #include <algorithm>
 
 #include "base/host_services.h"
+#include "render/evaluate.h"
 #include "render/frame_time.h"
 
 namespace horizel {
-
-const HzPassesFuncs *passesService = nullptr;
-
-void lookupPassesService() {
-  GlobalFunc *global = hostServices.global;
-  const auto *found =
-      global ? static_cast<const HzPassesFuncs *>(global(HZPASSES_GLOBAL, GFUSE_TRANSIENT))
-             : nullptr;
-  // A service that asks for nothing, or cannot take a report, is as good as none.
-  passesService = found && found->wanted && found->report ? found : nullptr;
-}
 
 namespace {
 
@@ -42,26 +32,25 @@ double keptThroughFog(const PlaneInstance &plane, double t) {
 void preparePassFrame() {
   frameFog = FrameFog();
   const LWFogInfo *fog = hostServices.fogInfo;
-  if (!passesService || !fog || fog->type == LWFOG_NONE) return;
+  if (!hostServices.passes || !fog || fog->type == LWFOG_NONE) return;
   frameFog = {fog->type, fog->minDist(currentTime), fog->maxDist(currentTime),
               fog->minAmt(currentTime), fog->maxAmt(currentTime)};
 }
 
-void reportPlanePasses(const PlaneInstance &plane, const LWVolumeAccess &access, const Crossing &at,
-                       const Vector3d &P, const Vector3d &N, const SurfaceShade &shade,
-                       double fade) {
-  const unsigned wanted = passesService->wanted;
+void reportPlanePasses(const PlaneHit &hit, const SurfaceShade &shade, double fade) {
+  const HzPassesFuncs *passes = hostServices.passes;
+  const unsigned wanted = passes->wanted;
   HzPassSample s{};
-  s.distance = at.t;
-  P.store(s.position);
-  N.store(s.normal);
+  s.distance = hit.at.t;
+  hit.P.store(s.position);
+  hit.N.store(s.normal);
   (fade * shade.surfaceColor).store(s.albedo);
   // The fade scales the light the plane stops.
   if (wanted & HZPASS_SHADOW) s.shadow = fade * std::max(shade.shadowDensity, 0.0);
   if (wanted & HZPASS_REFLECTION)
-    (fade * keptThroughFog(plane, at.t) * shade.reflection).store(s.reflection);
+    (fade * keptThroughFog(hit.plane, hit.at.t) * shade.reflection).store(s.reflection);
   s.coverage = fade;
-  passesService->report(access.ray, &s);
+  passes->report(hit.access.ray, &s);
 }
 
 }  // namespace horizel

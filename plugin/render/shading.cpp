@@ -15,42 +15,46 @@ Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp) {
   return channel ? channel->value(currentTime, &mp) : Vector3d{};
 }
 
-Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d &N) {
+Vector3d bumpedNormal(PlaneHit &hit) {
+  const PlaneInstance &plane = hit.plane;
+  LWMicropol &mp = hit.mp;
   // The amplitude from envelopes only, the gradient from the bump texture.
   const double amp = plane.bump ? plane.bump->scalarValue(currentTime) : 0.0;
   Vector3d B;
   if (plane.bump) {
     LWTextureID tex = plane.bump->texture();
-    const LWTextureFuncs *tf = channelServices.textures;
+    const LWTextureFuncs *tf = lateServices().textureFuncs;
     if (tex && tf && tf->evaluate) {
       double g[3] = {0, 0, 0};
       tf->evaluate(tex, &mp, g);
       B = Vector3d::from(g);
     }
   }
-  Vector3d Nb = N - amp * B;
+  Vector3d Nb = hit.N - amp * B;
   Nb.normalize();
   Nb.store(mp.wNorm);
   return Nb;
 }
 
-Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
-                         const Vector3d &P, const Vector3d &N, const Vector3d &Nb,
-                         const Vector3d &D, bool geometryOnly) {
+Vector3d traceReflection(const PlaneHit &hit, const Vector3d &Nb, bool geometryOnly) {
+  const Vector3d &P = hit.P, &N = hit.N;
   Vector3d Nh = N, Qr = P + kSurfaceOffset * N;
-  const Vector3d RD = reflect(D, Nb);
+  const Vector3d RD = reflect(hit.D, Nb);
   if (dot(RD, N) < 0) {
     Qr = P - kSurfaceOffset * N;
     Nh = -N;
   }
-  return traceGlossy(access, Qr, RD, Nh, plane.refl_blur, plane.refl_blur_sample, geometryOnly);
+  return traceGlossy(hit.access, Qr, RD, Nh, hit.plane.refl_blur, hit.plane.refl_blur_sample,
+                     geometryOnly);
 }
 
-SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay,
-                          bool findShadowDensity) {
+SurfaceShade shadeSurface(PlaneHit &hit, bool findShadowDensity) {
+  const PlaneInstance &plane = hit.plane;
+  const LWVolumeAccess &access = hit.access;
+  LWMicropol &mp = hit.mp;
+  const Vector3d &P = hit.P, &N = hit.N, &D = hit.D;
   // 1. Bump.
-  const Vector3d Nb = bumpedNormal(plane, mp, N);
+  const Vector3d Nb = bumpedNormal(hit);
 
   // 2. Channel values, in this order, seeing the bumped normal.
   const Vector3d C = channelValue(plane.color, mp);
@@ -84,7 +88,7 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   // (Without lights to walk, as for a catcher, there is no shadow: nothing is tallied.)
   double open[3] = {0, 0, 0};
   const HzEnvironmentFuncs *environment =
-      tally && lightsCanBeWalked(access) ? environmentService : nullptr;
+      tally && lightsCanBeWalked(access) ? hostServices.environment : nullptr;
   if (environment && environment->irradiance(q, nb, A, open)) {
     tally->addEnvironment(A, open);
   } else if (access.illuminate) {
@@ -106,13 +110,13 @@ SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &acce
   // 8. Reflection, tinted by the colour highlights.
   Vector3d reflected;
   if (Kr > 0 && (renderOpts & LWROPT_REFLECTTRACE)) {
-    const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, false);
+    const Vector3d RC = traceReflection(hit, Nb, false);
     const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
     reflected = Kr * mul(RC, tint);
     R += reflected;
   }
   // 9. Refraction, tinted by the colour filter.
-  if (T > 0 && eta != 1.0 && !shadowRay && (renderOpts & LWROPT_REFRACTTRACE)) {
+  if (T > 0 && eta != 1.0 && !hit.shadowRay && (renderOpts & LWROPT_REFRACTTRACE)) {
     Vector3d Nh = N, Qt = P + kSurfaceOffset * N;
     const Vector3d TD = refract(D, Nb, 1.0 / eta);
     if (dot(TD, N) < 0) {

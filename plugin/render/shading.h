@@ -4,10 +4,10 @@
 
 #include "base/vector3d.h"
 #include "lwsdk.h"
+#include "render/plane_hit.h"
 
 namespace horizel {
 
-struct PlaneInstance;
 class SurfaceChannel;
 
 struct SurfaceShade {
@@ -29,24 +29,20 @@ inline constexpr double kSurfaceOffset = 0.00001;
 // A channel's value at the shading point at the current time; zero for a missing channel.
 Vector3d channelValue(const SurfaceChannel *channel, LWMicropol &mp);
 
-// The normal N bent by the bump channel at the record `mp`, unit length (zero stays zero);
-// also written into mp.wNorm, where the other channels' textures see it.
-Vector3d bumpedNormal(const PlaneInstance &plane, LWMicropol &mp, const Vector3d &N);
+// The hit's normal bent by the plane's bump channel at the hit's shading record, unit length
+// (zero stays zero); also written into hit.mp.wNorm, where the other channels' textures see
+// it.
+Vector3d bumpedNormal(PlaneHit &hit);
 
-// The untinted colour reflected at P about the bumped normal Nb (N faces the ray, D is the
-// unit ray direction), blurred by the plane's reflection blur. With `geometryOnly`, rays
-// that meet no geometry count as black.
-Vector3d traceReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
-                         const Vector3d &P, const Vector3d &N, const Vector3d &Nb,
-                         const Vector3d &D, bool geometryOnly);
+// The untinted colour reflected at the hit about the bumped normal Nb, blurred by the plane's
+// reflection blur. With `geometryOnly`, rays that meet no geometry count as black.
+Vector3d traceReflection(const PlaneHit &hit, const Vector3d &Nb, bool geometryOnly);
 
-// Shades the hit P (normal N facing the ray, unit ray direction D) with the filled record
-// `mp`; writes the bumped normal into mp.wNorm. With `findShadowDensity`, also finds the
-// density of the shadow at the hit from the light the shading gathers, as a catcher would
-// from its own (the environment's share at the point radiosity is gathered at, just off
-// the plane), without asking for more light. Allocates nothing.
-SurfaceShade shadeSurface(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D, bool shadowRay,
-                          bool findShadowDensity = false);
+// Shades the hit, whose shading record is filled; writes the bumped normal into hit.mp.wNorm.
+// A shadow ray's hit traces no refraction. With `findShadowDensity`, also finds the density
+// of the shadow at the hit from the light the shading gathers, as a catcher would from its
+// own (the environment's share at the point radiosity is gathered at, just off the plane),
+// without asking for more light. Allocates nothing.
+SurfaceShade shadeSurface(PlaneHit &hit, bool findShadowDensity = false);
 
 }  // namespace horizel

@@ -7,7 +7,9 @@
 
 namespace horizel {
 
-CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const Vector3d &Nb) {
+CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb) {
+  const LWVolumeAccess &access = hit.access;
+  const Vector3d &P = hit.P;
   CaughtShadow out;
   if (!lightsCanBeWalked(access)) return out;
   const LWItemInfo *items = hostServices.itemInfo;
@@ -31,7 +33,7 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
   }
   // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
   // to a black shadow.
-  if (const HzEnvironmentFuncs *environment = environmentService) {
+  if (const HzEnvironmentFuncs *environment = hostServices.environment) {
     const double n[3] = {Nb.x, Nb.y, Nb.z};
     double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
     if (environment->irradiance(Pa, n, occluded, unoccluded))
@@ -42,16 +44,15 @@ CaughtShadow catchShadow(const LWVolumeAccess &access, const Vector3d &P, const 
   return out;
 }
 
-SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &access, LWMicropol &mp,
-                          const Vector3d &P, const Vector3d &N, const Vector3d &D) {
+SurfaceShade shadeCatcher(PlaneHit &hit) {
   // 1. Bump, which the shadow's light and the reflection see.
-  const Vector3d Nb = bumpedNormal(plane, mp, N);
+  const Vector3d Nb = bumpedNormal(hit);
   // 2. The shadow.
-  const CaughtShadow shadow = catchShadow(access, P, Nb);
+  const CaughtShadow shadow = catchShadow(hit, Nb);
   // 3. Reflection of geometry only.
-  const Vector3d reflected = geometryReflection(plane, access, mp, P, N, Nb, D);
+  const Vector3d reflected = geometryReflection(hit, Nb);
   return {shadow.color + reflected,
-          channelValue(plane.color, mp),
+          channelValue(hit.plane.color, hit.mp),
           1.0 - shadow.density,
           0.0,
           1.0,
@@ -59,15 +60,15 @@ SurfaceShade shadeCatcher(const PlaneInstance &plane, const LWVolumeAccess &acce
           shadow.density};
 }
 
-Vector3d geometryReflection(const PlaneInstance &plane, const LWVolumeAccess &access,
-                            LWMicropol &mp, const Vector3d &P, const Vector3d &N,
-                            const Vector3d &Nb, const Vector3d &D) {
+Vector3d geometryReflection(PlaneHit &hit, const Vector3d &Nb) {
+  const PlaneInstance &plane = hit.plane;
+  LWMicropol &mp = hit.mp;
   const double Kr = channelValue(plane.Kr, mp).x;
   const int renderOpts = hostServices.sceneInfo ? hostServices.sceneInfo->renderOpts : 0;
   if (!(Kr > 0) || !(renderOpts & LWROPT_REFLECTTRACE)) return {};
   const Vector3d C = channelValue(plane.color, mp);
   const double CH = channelValue(plane.c_spec, mp).x;
-  const Vector3d RC = traceReflection(plane, access, P, N, Nb, D, true);
+  const Vector3d RC = traceReflection(hit, Nb, true);
   const Vector3d tint = CH * C + Vector3d{1 - CH, 1 - CH, 1 - CH};
   return Kr * mul(RC, tint);
 }

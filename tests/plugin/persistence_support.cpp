@@ -80,7 +80,7 @@ ChannelContent contentOf(const SurfaceChannel &channel) {
   const auto *vp = static_cast<const LWVParmFuncs *>(service(LWVPARMFUNCS_GLOBAL));
   const auto *tx = static_cast<const LWTextureFuncs *>(service(LWTEXTUREFUNCS_GLOBAL));
   const auto *ci = static_cast<const LWChannelInfo *>(service(LWCHANNELINFO_GLOBAL));
-  const auto *env = static_cast<const LWEnvelopeFuncs *>(service(LWENVELOPEFUNCS_GLOBAL));
+  const auto *envelopeFuncs = static_cast<const LWEnvelopeFuncs *>(service(LWENVELOPEFUNCS_GLOBAL));
   ChannelContent c;
   LWVParmID parm = channel.parameter();
   c.state = vp->getState(parm);
@@ -98,7 +98,7 @@ ChannelContent contentOf(const SurfaceChannel &channel) {
       for (LWChannelID ch = group ? ci->nextChannel(group, nullptr) : nullptr; ch;
            ch = ci->nextChannel(group, ch))
         if (LWEnvelopeID e = ci->channelEnvelope(ch))
-          for (double t : kTimes) c.layerOpacity.push_back(env->evaluate(e, t));
+          for (double t : kTimes) c.layerOpacity.push_back(envelopeFuncs->evaluate(e, t));
     }
   }
   return c;
@@ -164,9 +164,9 @@ void PlaneFixture::randomize(PlaneInstance &p, unsigned seed,
     vparm().setVal(parm, value);
     if (rng() % 3 == 0) {
       vparm().setState(parm, vparm().getState(parm) | LWVPSF_ENV);
-      LWEnvelopeID env[3] = {nullptr, nullptr, nullptr};
-      vparm().getEnv(parm, env);
-      for (LWEnvelopeID e : env)
+      LWEnvelopeID valueEnvelopes[3] = {nullptr, nullptr, nullptr};
+      vparm().getEnv(parm, valueEnvelopes);
+      for (LWEnvelopeID e : valueEnvelopes)
         if (e) envelopes().createKey(e, 1.0, unit(rng));
     }
     if (channel->textureType() != LWVPTX_NONE && rng() % 2 == 0) {

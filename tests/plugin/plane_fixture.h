@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/vector3d.h"
+#include "gradient/shading_point.h"
 #include "host/host.h"
 #include "host/services/info/scene_info_service.h"
 #include "plane/plane_instance.h"
+#include "render/plane_hit.h"
 #include "test_support.h"
 
 namespace horizel::test {
@@ -85,6 +87,16 @@ class PlaneFixture : public ::testing::Test {
     o.store(access.o);
     dir.store(access.dir);
     access.source = host::cameraId(0);
+  }
+  // A frame at time 0 begins, as before the host's rays of a frame: the plane's settings
+  // changed since take effect for its hits.
+  void newFrame() { ASSERT_EQ(records.rend.newTime(plane, 0, 0.0), nullptr); }
+  // The fixture's ray meeting the plane at P (normal N facing the ray, unit direction D),
+  // with its shading record filled as the evaluation fills it.
+  PlaneHit hitAt(Vector3d P, Vector3d N, Vector3d D, bool shadowRay = false) {
+    PlaneHit hit(*plane, access, Crossing{}, D, P, N, shadowRay);
+    fillShadingPoint(hit.mp, access, P, N);
+    return hit;
   }
   void set(SurfaceChannel *channel, double value) {
     const double v[3] = {value, value, value};

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "base/host_services.h"
 #include "gradient/gradient_context.h"
 #include "host/animation/envelopes.h"
 #include "host/host.h"
@@ -27,11 +28,11 @@ class Channel : public ::testing::Test {
   }
   // The group the parameter's envelopes are created in (made on request).
   host::ChannelGroup *envelopeGroup(const SurfaceChannel &channel) {
-    const LWVParmFuncs *vp = channelServices.vparm;
+    const LWVParmFuncs *vp = lateServices().vparmFuncs;
     vp->setState(channel.parameter(), LWVPSF_ENV);
-    LWEnvelopeID env[3] = {nullptr, nullptr, nullptr};
-    vp->getEnv(channel.parameter(), env);
-    return env[0] ? host::fromId(env[0])->group() : nullptr;
+    LWEnvelopeID envelopes[3] = {nullptr, nullptr, nullptr};
+    vp->getEnv(channel.parameter(), envelopes);
+    return envelopes[0] ? host::fromId(envelopes[0])->group() : nullptr;
   }
   Host host;
   test::HandlerRecords records;
@@ -80,7 +81,7 @@ TEST_F(Channel, FreshParameterHoldsZero) {
 
 TEST_F(Channel, TextureContextOnlyForTexturableChannels) {
   SurfaceChannel diffuse("Diffuse", LWVP_PERCENT, LWVPTX_PERCENT, group, "Vethra_Horizel");
-  const LWVParmFuncs *vp = channelServices.vparm;  // looked up by the first channel
+  const LWVParmFuncs *vp = lateServices().vparmFuncs;  // what the channels use
   ASSERT_NE(vp, nullptr);
   vp->setState(diffuse.parameter(), LWVPSF_TEX);
   ASSERT_NE(diffuse.texture(), nullptr);
@@ -112,33 +113,6 @@ TEST_F(Channel, EventsAnswerOneAndSizeTheUnitCube) {
         << "code " << code;
     EXPECT_EQ(untouched[0], 1) << "code " << code;
   }
-}
-
-// Records the channel services asked for.
-std::vector<std::string> asked;
-void *recordGlobal(const char *name, int mode) {
-  asked.push_back(name);
-  EXPECT_EQ(mode, GFUSE_TRANSIENT);
-  return horizel::host::hostGlobal(name, mode);
-}
-
-TEST_F(Channel, ServicesAreLookedUpOnceEvenWhenPartlyMissing) {
-  host.services().withhold(LWENVELOPEFUNCS_GLOBAL);
-  host.services().withhold(LWTEXTUREFUNCS_GLOBAL);
-  ChannelServices services;
-  asked.clear();
-  services.lookup(recordGlobal);
-  const std::vector<std::string> expected = {"LWVParmFuncs 2", "Animation Envelopes",
-                                             "Texture Functions 3"};
-  EXPECT_EQ(asked, expected);
-  EXPECT_NE(services.vparm, nullptr);
-  EXPECT_EQ(services.envelopes, nullptr);
-  host.services().restore(LWENVELOPEFUNCS_GLOBAL);
-  host.services().restore(LWTEXTUREFUNCS_GLOBAL);
-  asked.clear();
-  services.lookup(recordGlobal);
-  EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(services.envelopes, nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "base/host_services.h"
 #include "host/host.h"
 #include "host/panel/panel.h"
+#include "panel/options_panel.h"
 #include "persistence_support.h"
-#include "scene/options_panel.h"
 #include "test_support.h"
 
 namespace horizel {

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/textures/vparm.h"
+#include "base/host_services.h"
 #include "host/host.h"
+#include "host/textures/vparm.h"
 #include "persistence_support.h"
 #include "plane/setting_table.h"
 #include "test_support.h"
@@ -145,18 +146,17 @@ int recordSetVal(LWVParmID parm, const double *value) {
 }
 
 TEST_F(PlaneLifecycle, ChannelsAreMadeInOrderTheirValuesSetBeforeTheBumpChannelIsMade) {
-  lookupChannelServices();  // as the first channel made would
-  const ChannelServices kept = channelServices;
-  realVParm = kept.vparm;
+  lookupLateServices();  // as the first plane made would
+  realVParm = lateServices().vparmFuncs;
   ASSERT_NE(realVParm, nullptr);
   LWVParmFuncs recording = *realVParm;
   recording.setup = recordSetup;
   recording.setVal = recordSetVal;
-  channelServices.vparm = &recording;
+  hostServices.vparmFuncs = &recording;
   hostCalls.clear();
   parameterNames.clear();
   PlaneInstance *plane = make();
-  channelServices = kept;
+  hostServices.vparmFuncs = realVParm;
   ASSERT_NE(plane, nullptr);
 
   // Each channel is set up and cleared to zero as it is made; the first ten then get their

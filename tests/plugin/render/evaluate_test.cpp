@@ -131,6 +131,63 @@ TEST_F(Evaluate, OpacityRules) {
   }
 }
 
+int noIrradiance(const LWDVector, const LWDVector, LWDVector, LWDVector) {
+  return 0;
+}
+int greyRadiance(const LWDVector, double, LWDVector color) {
+  color[0] = color[1] = color[2] = 0.25;
+  return 1;
+}
+
+// The shading a frame's hits get, chosen when the frame begins: a projecting plane shows the
+// ground to every ray but the lights', whose rays meet its surface; a catcher lets the lights'
+// rays through; without the environment there is no ground to project.
+TEST_F(Evaluate, EachFramesShadingModeAndTheLightsRays) {
+  addLight();
+  HzEnvironmentFuncs environment{noIrradiance, greyRadiance};
+  host.services().add(HZENVIRONMENT_GLOBAL, &environment);
+  set(plane->Kt, 0.5);
+  const double surface = std::log(2.0), catcher = 0.0, ground = kOpaque, none = -1;
+  struct Case {
+    const char *what;
+    int catcher, projection;
+    bool offered;  // the host offers the environment
+    ShadingMode mode;
+    double cameraOpacity, lightOpacity;  // `none`: no sample
+  };
+  const Case cases[] = {
+      {"a plain plane", 0, 0, true, ShadingMode::Surface, surface, surface},
+      {"a catcher", 1, 0, true, ShadingMode::Catcher, catcher, none},
+      {"a projecting plane", 0, 1, true, ShadingMode::ProjectedGround, ground, surface},
+      {"a projecting catcher", 1, 1, true, ShadingMode::ProjectedGround, ground, none},
+      {"a projecting plane without the environment", 0, 1, false, ShadingMode::Surface, surface,
+       surface},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    plane->shadow_catcher = c.catcher;
+    plane->ground_projection = c.projection;
+    if (!c.offered) host.services().withhold(HZENVIRONMENT_GLOBAL);
+    ASSERT_EQ(records.rend.init(plane, 0), nullptr);
+    newFrame();
+    EXPECT_EQ(plane->shadingMode, c.mode);
+    for (const bool fromLight : {false, true}) {
+      SCOPED_TRACE(fromLight ? "a light's ray" : "a camera ray");
+      const double opacity = fromLight ? c.lightOpacity : c.cameraOpacity;
+      access.source = fromLight ? host::lightId(0) : host::cameraId(0);
+      log.samples.clear();
+      run();
+      ASSERT_EQ(log.samples.size(), opacity == none ? 0u : 1u);
+      if (opacity != none) {
+        EXPECT_NEAR(log.samples[0].opacity[0], opacity, 1e-12);
+      }
+    }
+    records.rend.cleanup(plane);
+    host.services().restore(HZENVIRONMENT_GLOBAL);
+  }
+  access.source = host::cameraId(0);
+}
+
 TEST(TransmissionOpacity, ColourFilterAndBlockedChannels) {
   struct Case {
     double T, F;

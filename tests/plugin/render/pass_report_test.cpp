@@ -56,14 +56,14 @@ class PassReport : public test::PlaneFixture {
     host.scene().lights.push_back(l);
     fillGlobalItemCacheNow();
     host.services().add(HZPASSES_GLOBAL, &funcs);
-    lookupPassesService();
+    hostServices.passes = askPassesService();
     setColor(0.2, 0.4, 0.6);
     set(plane->Kr, 0.5);
     // 10 down along a 3-4-5 slope: the hit (7.5, 0, 0) at 12.5.
     cameraRay({0, 10, 0}, {3, -4, 0});
   }
   void TearDown() override {
-    passesService = nullptr;
+    hostServices.passes = nullptr;
     test::PlaneFixture::TearDown();
   }
   void run() { records.handler.evaluate(plane, &access); }
@@ -98,6 +98,7 @@ TEST_F(PassReport, CameraHitReportsWhatThePlaneShowsThere) {
     plane->fog_scale = 1.0;
     plane->fade_start = c.fadeStart;
     plane->fade_end = c.fadeEnd;
+    newFrame();
     received.clear();
     log.samples.clear();
     run();
@@ -137,17 +138,17 @@ TEST_F(PassReport, OnlyCameraRaysAreReportedAndOnlyToAServiceThatWantsPasses) {
   EXPECT_TRUE(received.empty()) << "secondary rays";
   access.flags = LWVEF_CAMERA;
   funcs.wanted = 0;
-  lookupPassesService();
-  EXPECT_EQ(passesService, nullptr) << "a service that wants no pass";
+  hostServices.passes = askPassesService();
+  EXPECT_EQ(hostServices.passes, nullptr) << "a service that wants no pass";
   host.services().withhold(HZPASSES_GLOBAL);
   funcs.wanted = HZPASS_SHADOW;
-  lookupPassesService();
-  EXPECT_EQ(passesService, nullptr) << "a host without the service";
+  hostServices.passes = askPassesService();
+  EXPECT_EQ(hostServices.passes, nullptr) << "a host without the service";
   run();
   EXPECT_TRUE(received.empty());
   host.services().restore(HZPASSES_GLOBAL);
-  lookupPassesService();
-  ASSERT_NE(passesService, nullptr);
+  hostServices.passes = askPassesService();
+  ASSERT_NE(hostServices.passes, nullptr);
   // The report, shadow included, allocates nothing.
   log.samples.reserve(8);
   log.traces.reserve(64);

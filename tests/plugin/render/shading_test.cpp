@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "gradient/shading_point.h"
 #include "host/scene_file/texture_json.h"
 #include "plane_fixture.h"
@@ -14,10 +16,10 @@ class Shading : public test::PlaneFixture {
   // Shades the hit at the origin of a camera ray from (0, 10, 0) straight down.
   SurfaceShade shadeOrigin(bool shadowRay = false, Vector3d N = {0, 1, 0},
                            Vector3d D = {0, -1, 0}) {
-    fillShadingPoint(mp, access, {}, N);
-    return shadeSurface(*plane, access, mp, {}, N, D, shadowRay);
+    hit.emplace(hitAt({}, N, D, shadowRay));
+    return shadeSurface(*hit);
   }
-  LWMicropol mp{};
+  std::optional<PlaneHit> hit;  // the last one shaded
 };
 
 void expectVec(const Vector3d &v, double x, double y, double z, const std::string &what) {
@@ -35,7 +37,7 @@ TEST_F(Shading, DefaultPlaneUnderOneWhiteLight) {
   EXPECT_EQ(s.colorFilter, 0.0);
   EXPECT_EQ(s.refractionIndex, 1.0);
   EXPECT_TRUE(log.traces.empty()) << "no reflectivity, no transparency: nothing traced";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(mp.wNorm[i], mp.gNorm[i]) << "no bump texture";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(hit->mp.wNorm[i], hit->mp.gNorm[i]) << "no bump texture";
 }
 
 // A bump texture whose value rises as 2z tilts the normal towards -Z: Nb = normalise(N - amp B)
@@ -50,8 +52,8 @@ TEST_F(Shading, BumpTextureBendsTheShadingNormal) {
       "bump");
   const SurfaceShade s = shadeOrigin();
   const Vector3d Nb = normalized(Vector3d{0, 1, -1});  // N - 0.5 (0, 0, 2)
-  expectVec(Vector3d::from(mp.wNorm), Nb.x, Nb.y, Nb.z, "bumped normal");
-  expectVec(Vector3d::from(mp.gNorm), 0, 1, 0, "geometric normal");
+  expectVec(Vector3d::from(hit->mp.wNorm), Nb.x, Nb.y, Nb.z, "bumped normal");
+  expectVec(Vector3d::from(hit->mp.gNorm), 0, 1, 0, "geometric normal");
   const double lit = 0.78 * dot(Vector3d{0, 1, 0}, Nb);
   EXPECT_NEAR(s.shadedColor.x, lit, 1e-9);
 }
@@ -185,8 +187,8 @@ TEST_F(Shading, AllocatesNothing) {
   shadeOrigin();  // warm up
   log.traces.clear();
   test::AllocationCounter counter;
-  fillShadingPoint(mp, access, {}, {0, 1, 0});
-  shadeSurface(*plane, access, mp, {}, {0, 1, 0}, {0, -1, 0}, false);
+  PlaneHit again = hitAt({}, {0, 1, 0}, {0, -1, 0});
+  shadeSurface(again);
   EXPECT_EQ(counter.count(), 0);
 }
 

@@ -52,6 +52,7 @@ class ShadowCatcher : public test::PlaneFixture {
     access.rayTrace = whiteTrace;
     access.flags = LWVEF_CAMERA;
     plane->shadow_catcher = 1;
+    newFrame();
   }
   // A white light casting shadows, 4 units above (x, 0, 0), and the host's sample for it.
   host::Light &light(double x, HostSample sample, Vec3 shadowColor = {}) {
@@ -102,7 +103,7 @@ TEST_F(ShadowCatcher, DensityIsTheDiffuseLightTheShadowsTookAway) {
       if (!c.castsShadows) added.shadowType = LWLSHAD_OFF;
       added.flags = c.flags;
     }
-    const CaughtShadow shadow = catchShadow(access, {0, 0, 0}, {0, 1, 0});
+    const CaughtShadow shadow = catchShadow(hitAt({0, 0, 0}, {0, 1, 0}, {0, -1, 0}), {0, 1, 0});
     EXPECT_NEAR(shadow.density, c.density, 1e-12);
     EXPECT_NEAR(shadow.color.x, c.color.x, 1e-12);
     EXPECT_NEAR(shadow.color.y, c.color.y, 1e-12);
@@ -115,7 +116,7 @@ TEST_F(ShadowCatcher, LightsAddUpByTheirDiffuseLightBeforeTheRatio) {
   light(0, {1, {1, 1, 1}}, {1, 0, 0});
   light(4, {0, {0, 0, 0}}, {0, 0, 1});
   const double c = 1 / std::sqrt(2.0);
-  const CaughtShadow shadow = catchShadow(access, {0, 0, 0}, {0, 1, 0});
+  const CaughtShadow shadow = catchShadow(hitAt({0, 0, 0}, {0, 1, 0}, {0, -1, 0}), {0, 1, 0});
   EXPECT_NEAR(shadow.density, c / (1 + c), 1e-12);
   // Only the shadowed light's colour, in proportion to what it lost.
   EXPECT_NEAR(shadow.color.x, 0.0, 1e-12);
@@ -123,11 +124,11 @@ TEST_F(ShadowCatcher, LightsAddUpByTheirDiffuseLightBeforeTheRatio) {
 }
 
 TEST_F(ShadowCatcher, NoLightAtAllIsNoShadow) {
-  EXPECT_EQ(catchShadow(access, {0, 0, 0}, {0, 1, 0}).density, 0.0);
+  EXPECT_EQ(catchShadow(hitAt({0, 0, 0}, {0, 1, 0}, {0, -1, 0}), {0, 1, 0}).density, 0.0);
   // A light below the ground lights nothing there.
   light(0, {1, {1, 1, 1}}).xf.position = Vec3{0, -4, 0};
   fillGlobalItemCacheNow();
-  EXPECT_EQ(catchShadow(access, {0, 0, 0}, {0, 1, 0}).density, 0.0);
+  EXPECT_EQ(catchShadow(hitAt({0, 0, 0}, {0, 1, 0}, {0, -1, 0}), {0, 1, 0}).density, 0.0);
 }
 
 TEST_F(ShadowCatcher, FullyLitIsExactlyTransparentAndShadowLetsTheRestThrough) {
@@ -156,6 +157,7 @@ TEST_F(ShadowCatcher, ShadowRaysPassUntouched) {
   EXPECT_TRUE(log.samples.empty());
   // The same plane without the catcher blocks them.
   plane->shadow_catcher = 0;
+  newFrame();
   records.handler.evaluate(plane, &access);
   EXPECT_EQ(log.samples.size(), 1u);
 }
@@ -172,6 +174,7 @@ TEST_F(ShadowCatcher, ReflectsGeometryButNotTheBackdrop) {
   EXPECT_EQ(sky.color[0], 0.0);
   // The plain plane reflects whatever its rays see.
   plane->shadow_catcher = 0;
+  newFrame();
   EXPECT_GT(evaluateOne().color[0], 0.5);
 }
 

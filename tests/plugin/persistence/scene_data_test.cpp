@@ -1,5 +1,5 @@
 // Saving and loading plane instances in the scene data block format.
-#include "scene/scene_data.h"
+#include "persistence/scene_data.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,9 @@
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 #include <cstring>
 #include <string_view>
+
+#include "hzxpanel.h"
 
 namespace horizel {
 
@@ -63,6 +65,15 @@ constexpr void writeHints(Out &out) {
     for (const SettingRow &row : kSettings)
       if (enables(box, row)) out.word(row.id);
     out.word(0);
+  }
+  // The blur sample counts, last: a host that does not know their tag reads all the rest.
+  for (const SettingRow &row : kSettings) {
+    if (!row.samples.blur) continue;
+    out.word(HZXPH_BLURSAMPLES);
+    out.word(row.id);
+    out.word(settingNamed(row.samples.blur)->id);
+    out.text(row.samples.rays);
+    out.word(kCostlyBlurSamples);
   }
   out.word(LWXPH_END);
 }

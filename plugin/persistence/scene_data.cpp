@@ -1,4 +1,4 @@
-#include "scene/scene_data.h"
+#include "persistence/scene_data.h"
 
 #include <algorithm>
 #include <bit>

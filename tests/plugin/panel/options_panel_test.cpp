@@ -1,13 +1,15 @@
 // The options panel as the host's panel service builds it from the module's lists.
-#include "scene/options_panel.h"
+#include "panel/options_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "host/panel/panel.h"
+#include "hzxpanel.h"
 #include "module/activation.h"
 #include "persistence_support.h"
 
@@ -67,6 +69,70 @@ TEST(OptionsPanel, CompositingAndProjectionControlsCloseTheAdvancedPage) {
     EXPECT_EQ(min ? std::optional<long>(*min) : std::nullopt, c.min);
     EXPECT_EQ(max ? std::optional<long>(*max) : std::nullopt, c.max);
   }
+}
+
+// The blur sample counts are described to the host with the blur each samples, what its rays
+// trace and the count beyond which they cost too much; nothing else is.
+TEST(OptionsPanel, DescribesTheBlurSampleCounts) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  LWInterface ui{plane, nullptr, nullptr, nullptr};
+  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
+  host::Panel *panel = host::panelFromId(ui.panel);
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    const char *samples, *blur, *rays;
+  } cases[] = {{"refl_blur_sample", "refl_blur", "reflection"},
+               {"tran_blur_sample", "tran_blur", "refraction"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.samples);
+    const host::PanelBlurSamples *b = panel->blurSamples(id(c.samples));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->blur, id(c.blur));
+    EXPECT_EQ(b->rays, c.rays);
+    EXPECT_EQ(b->costly, 32);
+  }
+  size_t described = 0;
+  for (const host::PanelControl &c : panel->controls())
+    described += panel->blurSamples(c.id) ? 1 : 0;
+  EXPECT_EQ(described, std::size(cases));
+}
+
+// A host that does not know Horizel's hint tags stops reading at the first: they come after
+// every hint of the panel service, so that such a host still reads all of those.
+TEST(OptionsPanel, HorizelsHintsComeLast) {
+  const LWXPanelHint *h = panelHints();
+  auto idList = [&h] {
+    while (*h++) {
+    }
+  };
+  bool horizels = false;
+  for (;;) {
+    const LWXPanelHint tag = *h++;
+    if (tag == LWXPH_END) break;
+    SCOPED_TRACE("tag " + std::to_string(tag));
+    switch (tag) {
+      case LWXPH_LABEL:
+      case LWXPH_MIN:
+      case LWXPH_MAX:
+        h += 2;
+        break;
+      case LWXPH_GROUP:
+      case LWXPH_TABS:
+      case LWXPH_ENABLE:
+        ++h;
+        idList();
+        break;
+      case HZXPH_BLURSAMPLES:
+        h += 4;
+        horizels = true;
+        continue;
+      default:
+        FAIL() << "a tag this test does not know";
+    }
+    EXPECT_FALSE(horizels) << "a panel service hint after one of Horizel's";
+  }
+  EXPECT_TRUE(horizels);
 }
 
 // The control IDs the panel has always used; a setting added later takes an ID of its own.

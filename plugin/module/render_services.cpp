@@ -1,0 +1,50 @@
+#include "module/render_services.h"
+
+#include "base/host_services.h"
+#include "render/pass_report.h"
+
+namespace horizel {
+
+namespace {
+
+// Planes between the begin and the end of their render; the host's main thread only.
+int renderingPlanes = 0;
+// Whether a plane of the current render has asked for the environment.
+bool environmentAsked = false;
+
+}  // namespace
+
+void beginPlaneRender(PlaneInstance *plane) {
+  const bool renderStarts = renderingPlanes == (plane && plane->rendering ? 1 : 0);
+  const HzPassesFuncs *passes = askPassesService();
+  if (renderStarts) {
+    hostServices.passes = passes;
+    hostServices.environment = nullptr;
+    environmentAsked = false;
+  }
+  // A catcher's shadows, and so the shadow pass of any plane, include the environment's
+  // light when the host offers it, and a projected ground shows the environment's floor.
+  if (plane && (plane->shadow_catcher || plane->ground_projection ||
+                (hostServices.passes && wantsShadowPass()))) {
+    const HzEnvironmentFuncs *environment = askEnvironmentService();
+    if (!environmentAsked) hostServices.environment = environment;
+    environmentAsked = true;
+  }
+  if (plane && !plane->rendering) {
+    plane->rendering = true;
+    ++renderingPlanes;
+  }
+}
+
+void endPlaneRender(PlaneInstance *plane) {
+  if (plane && plane->rendering) {
+    plane->rendering = false;
+    --renderingPlanes;
+  }
+  if (renderingPlanes > 0) return;
+  hostServices.passes = nullptr;
+  hostServices.environment = nullptr;
+  environmentAsked = false;
+}
+
+}  // namespace horizel
