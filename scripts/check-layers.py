@@ -3,16 +3,21 @@
 
 A folder is a first-level folder of plugin/ or host/ (files directly in host/, such as
 host.h, form the folder "host/"). Plug-in files include "<folder>/<file>.h" relative to
-plugin/, host files "host/<folder>/<file>.h". The check fails
+plugin/, host files "host/<folder>/<file>.h". LAYER_ORDER below is the one place that says
+in which order each layer's folders stand, from the bottom up. The check fails
 
   - when a folder includes another that includes it back, directly or around a loop of any
-    length (each loop is printed, with an include that makes each of its steps), and
+    length (each loop is printed, with an include that makes each of its steps),
+  - when a folder includes one that does not stand below it in LAYER_ORDER, or a folder
+    with sources is missing from LAYER_ORDER (or LAYER_ORDER names one that is not there),
   - when an include in plugin/, host/, app/ or sdk/ climbs out of a folder with "../".
 
-  scripts/check-layers.py [--root DIR] [--allow-cycles]
+  scripts/check-layers.py [--root DIR] [--allow-cycles] [--print-order]
 
---allow-cycles prints the loops but does not fail on them (the "../" includes still fail).
-Exit status: 0 clean, 1 a loop or a "../" include, 2 bad usage.
+--allow-cycles prints the loops and the includes against the order but does not fail on them
+(the "../" includes and a folder missing from the order still fail). --print-order prints LAYER_ORDER, a layer a line and its levels separated by
+" < ", and checks nothing.
+Exit status: 0 clean, 1 a loop, a folder out of order or a "../" include, 2 bad usage.
 """
 
 import argparse
@@ -23,6 +28,17 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 LAYERS = ("plugin", "host")  # the layers whose folders must not include each other in a loop
+
+# Each layer's folders from the bottom up: a folder may include only folders of the levels
+# before its own. Folders of one level are peers that include none of each other. "" is
+# the files directly in the layer's folder (host/host.h).
+LAYER_ORDER = {
+    "plugin": [["base"], ["cache"], ["gradient"], ["channels"], ["plane"],
+               ["render", "persistence", "panel"], ["module"]],
+    "host": [["scene", "files"], ["core", "film", "json"], ["pictures", "states"],
+             ["animation"], ["textures"], ["environment", "panel"], ["trace"], ["services"],
+             [""], ["scene_file"], ["settings"], ["loader"], ["render"]],
+}
 CLIMB_CHECKED = ("plugin", "host", "app", "sdk")  # where no include may climb with ../
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -161,6 +177,33 @@ def loops(edges, component):
     return sorted(found, key=lambda loop: (len(loop), loop))
 
 
+def node_name(layer, folder):
+    """The folder node of a LAYER_ORDER entry: "host/render", or "host/" for ""."""
+    return f"{layer}/{folder}" if folder else f"{layer}/"
+
+
+def source_folders(root, layer):
+    """The folder nodes of the layer that hold sources, "host/" among them when it does."""
+    return {folder_of(layer, relative) for relative, _ in source_files(root, layer)}
+
+
+def order_faults(root, layer, edges, order):
+    """What breaks the layer's declared order: (folders missing from it or named but not
+    there, includes of folders that do not stand below the includer)."""
+    level = {node_name(layer, f): i for i, folders in enumerate(order) for f in folders}
+    present = source_folders(root, layer)
+    missing = [f"{node} is not in LAYER_ORDER" for node in sorted(present - set(level))]
+    missing += [f"LAYER_ORDER names {node}, which holds no sources"
+                for node in sorted(set(level) - present)]
+    against = []
+    for source in sorted(edges):
+        for target, example in sorted(edges[source].items()):
+            if source in level and target in level and level[target] >= level[source]:
+                where = "beside" if level[target] == level[source] else "above"
+                against.append(f"{source} includes {target}, which stands {where} it: {example}")
+    return missing, against
+
+
 def main(arguments=None):
     parser = argparse.ArgumentParser(
         description="Fails on include loops between folders and on includes that climb with ../")
@@ -168,7 +211,15 @@ def main(arguments=None):
                         help="the repository's root (default: this script's repository)")
     parser.add_argument("--allow-cycles", action="store_true",
                         help="print include loops between folders without failing on them")
+    parser.add_argument("--print-order", action="store_true",
+                        help="print each layer's folders from the bottom up and check nothing")
     options = parser.parse_args(arguments)
+    if options.print_order:
+        for layer in LAYERS:
+            levels = [", ".join(f + "/" if f else "(files in the folder itself)" for f in level)
+                      for level in LAYER_ORDER[layer]]
+            print(f"{layer}: {' < '.join(levels)}")
+        return 0
     root = os.path.abspath(options.root)
     for layer in CLIMB_CHECKED:
         if not os.path.isdir(os.path.join(root, layer)):
@@ -184,6 +235,10 @@ def main(arguments=None):
     loop_count = 0
     for layer in LAYERS:
         edges = folder_graph(root, layer)
+        missing, against = order_faults(root, layer, edges, LAYER_ORDER.get(layer, []))
+        for fault in missing + against:
+            print(f"check-layers: out of order: {fault}")
+        failed |= bool(missing) or (bool(against) and not options.allow_cycles)
         for component in strongly_connected(edges):
             print(f"check-layers: folders that include each other: {', '.join(component)}")
             for loop in loops(edges, component):
@@ -199,8 +254,8 @@ def main(arguments=None):
     if failed:
         print("check-layers: FAILED", file=sys.stderr)
         return 1
-    print("check-layers: no include loops between folders and no '..' includes"
-          if not loop_count else "check-layers: no '..' includes")
+    print("check-layers: the folders in their order, no include loops and no '..' includes"
+          if not loop_count else "check-layers: the folders in their order, no '..' includes")
     return 0
 
 

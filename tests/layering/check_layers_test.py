@@ -35,7 +35,21 @@ CLEAN = {
 }
 
 
+# CLEAN's folders from the bottom up, as the checker's LAYER_ORDER gives a real tree's.
+CLEAN_ORDER = {
+    "plugin": [["module"], ["cache"], ["render"]],
+    "host": [["scene"], ["output", "services"], [""]],
+}
+
+
 class CheckLayersTest(unittest.TestCase):
+    def setUp(self):
+        self.saved_order = checker.LAYER_ORDER
+        checker.LAYER_ORDER = CLEAN_ORDER
+
+    def tearDown(self):
+        checker.LAYER_ORDER = self.saved_order
+
     def check(self, files, *options):
         """Builds the tree of `files` (path: text) and runs the checker on it."""
         with tempfile.TemporaryDirectory() as root:
@@ -103,6 +117,34 @@ class CheckLayersTest(unittest.TestCase):
                     status, output = self.check(files, "--allow-cycles")
                     self.assertEqual(status, 1, output)
                     self.assertIn(f"include climbs with '..': {path}:", output)
+
+    def test_an_include_of_a_folder_that_does_not_stand_below_fails(self):
+        cases = {
+            # A peer: no loop, but two folders of one level.
+            "host/output/picture.h": ('#include "host/services/scene/item_info.h"\n',
+                                      "host/output includes host/services, which stands beside"),
+            # Upwards: render is above cache, with no loop either.
+            "plugin/cache/cache.h": ('#include "render/shading_local.h"\n',
+                                     "plugin/cache includes plugin/render, which stands above"),
+        }
+        for path, (include, says) in cases.items():
+            with self.subTest(path=path):
+                files = dict(CLEAN)
+                files[path] = files[path] + include
+                status, output = self.check(files)
+                self.assertEqual(status, 1, output)
+                self.assertIn(f"out of order: {says} it: {path}:", output)
+
+    def test_every_folder_stands_in_the_order_and_the_order_names_only_folders_there(self):
+        files = dict(CLEAN)
+        files["host/extra/thing.h"] = "#pragma once\n"
+        status, output = self.check(files, "--allow-cycles")
+        self.assertEqual(status, 1, output)
+        self.assertIn("out of order: host/extra is not in LAYER_ORDER", output)
+        checker.LAYER_ORDER = {**CLEAN_ORDER, "plugin": CLEAN_ORDER["plugin"] + [["gone"]]}
+        status, output = self.check(CLEAN)
+        self.assertEqual(status, 1, output)
+        self.assertIn("LAYER_ORDER names plugin/gone, which holds no sources", output)
 
     def test_folders_outside_the_layers_are_not_checked_for_loops(self):
         # tests/ may include what it likes; a "../" there is not the checker's business.
