@@ -141,7 +141,8 @@ void BM_SkyLightNoise(benchmark::State &state) {
   for (auto _ : state)
     for (int k = 0; k < 256; ++k) {
       const Vec3 P{unit(rng), 0, unit(rng)};
-      const SkyLight light = skyLightAt(&env, {}, P, up, 64, sampling, [](Vec3) { return true; });
+      const SkyLight light =
+          skyLightAt(&env, {}, P, up, 64, sampling, [](Vec3, bool) { return SkyRay{}; });
       const double e = luminance(light.occluded) / exact - 1;
       sum += e, sumSquares += e * e, count += 1;
     }

@@ -3,6 +3,8 @@
 #define HORIZEL_SDK_LWSDK_H
 
 #include "hzenvironment.h"
+#include "hzgroundlight.h"
+#include "hzvolume.h"
 #include "lwenvelope.h"
 #include "lwimage.h"
 #include "lwinterface.h"

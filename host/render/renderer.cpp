@@ -97,6 +97,11 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   tracer_.prepareFrame(time, camera.frustum(), samples);
   const CameraBackdrop backdrop(scene.backdropPlate, rs.alpha, rs.width, rs.height);
   const Film film(rs.passes, rs.alpha);
+  // The ground in the indirect light sees the plate where the camera does, alpha or not.
+  const Picture plate = tracer_.groundInIndirectLight() && scene.backdropPlate.width > 0
+                            ? fitPlateToFrame(scene.backdropPlate, rs.width, rs.height)
+                            : Picture();
+  tracer_.setCameraPlate(&camera, &plate);
 
   // 2. Tiles of the region, taken in order by whichever thread is free.
   const auto traceStart = std::chrono::steady_clock::now();
@@ -119,6 +124,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   pool_->run([&](int worker) { film.makePassChannels(picture, size_t(worker), size_t(threads)); });
   FrameWork work{camera, backdrop, film, picture, area, samples, tilesX, tileCount};
   pool_->run([&](int worker) { traceTiles(work, worker, progress); });
+  tracer_.setCameraPlate(nullptr, nullptr);
   if (progress) progress(1.0);
 
   const auto end = std::chrono::steady_clock::now();

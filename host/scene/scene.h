@@ -115,7 +115,9 @@ struct RenderSettings {
   }
 };
 
-enum class RadiosityMode { Off, Backdrop };
+// "backdrop": the backdrop colour or environment seen past the geometry; "montecarlo": as
+// well, the light of the surfaces radiosity rays meet, for a number of bounces.
+enum class RadiosityMode { Off, Backdrop, MonteCarlo };
 
 struct Volumetric {
   std::string server = "Vethra_Horizel";
@@ -138,6 +140,8 @@ struct Scene {
   Fog fog;
   RadiosityMode radiosity = RadiosityMode::Off;
   int radiosityRays = 64;
+  int radiosityBounces = 1;           // "montecarlo": how many bounces the light makes
+  bool radiosityVolumetrics = false;  // radiosity rays are offered to the volumetrics
   std::vector<Light> lights;
   std::vector<Object> objects;
   std::vector<Bone> bones;

@@ -10,6 +10,7 @@ inline constexpr int kMinSamples = 1, kMaxSamples = 1024;           // per pixel
 inline constexpr int kMinThreads = 0, kMaxThreads = 1024;           // 0: every core
 inline constexpr int kMinRayDepth = 0, kMaxRayDepth = 64;
 inline constexpr double kMinFps = 1e-3, kMaxFps = 1e6;
+inline constexpr int kMaxRadiosityBounces = 8;  // "montecarlo" radiosity, from 1
 // Frames of one --frames range; frame numbers themselves are 32-bit.
 inline constexpr long long kMaxFramesPerRange = 1000000;
 

@@ -334,9 +334,16 @@ struct Reader {
     }
     if (r.has("fog")) fog(r["fog"], s.fog);
     if (r.has("radiosity")) {
-      JsonObject o = r["radiosity"].object({"mode", "rays"});
-      if (o.has("mode")) s.radiosity = RadiosityMode(o["mode"].word({"off", "backdrop"}));
+      JsonObject o = r["radiosity"].object({"mode", "rays", "bounces", "volumetrics"});
+      if (o.has("mode"))
+        s.radiosity = RadiosityMode(o["mode"].word({"off", "backdrop", "montecarlo"}));
       if (o.has("rays")) s.radiosityRays = o["rays"].wholeNumber(1, 4096);
+      if (o.has("bounces")) {
+        if (s.radiosity != RadiosityMode::MonteCarlo)
+          o["bounces"].fail("bounces are for \"montecarlo\" radiosity");
+        s.radiosityBounces = o["bounces"].wholeNumber(1, limits::kMaxRadiosityBounces);
+      }
+      if (o.has("volumetrics")) s.radiosityVolumetrics = o["volumetrics"].boolean();
     }
     if (r.has("images")) images(r["images"]);
     if (r.has("lights")) {

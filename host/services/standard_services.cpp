@@ -8,6 +8,7 @@ void registerStandardServices(ServiceRegistry &registry) {
   registerSceneInfoService(registry);
   registerFogInfoService(registry);
   registerEnvironmentService(registry);
+  registerGroundLightService(registry);
   registerPassesService(registry);
   registerObjectInfoService(registry);
   registerImageListService(registry);

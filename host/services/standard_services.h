@@ -13,6 +13,7 @@ void registerLightInfoService(ServiceRegistry &registry);    // "LW Light Info 3
 void registerSceneInfoService(ServiceRegistry &registry);    // "LW Scene Info 3"
 void registerFogInfoService(ServiceRegistry &registry);      // "LW Fog Info"
 void registerEnvironmentService(ServiceRegistry &registry);  // "Horizel Environment 1"
+void registerGroundLightService(ServiceRegistry &registry);  // "Horizel Ground Light 1"
 void registerPassesService(ServiceRegistry &registry);       // "Horizel Passes 1"
 void registerObjectInfoService(ServiceRegistry &registry);   // "LW Object Info 4"
 void registerImageListService(ServiceRegistry &registry);    // "LW Image List 3"

@@ -19,6 +19,17 @@ class CameraRays {
     return normalized(frame_.forward + frame_.right * a + frame_.up * b);
   }
   double frustum() const { return 2 * tanHalf_ / width_; }
+  // Where the point P appears in the image: the position (x, y) in pixels whose direction()
+  // meets it; false for a point level with the camera or behind it.
+  bool imagePosition(Vec3 P, double &x, double &y) const {
+    const Vec3 d = P - frame_.position;
+    const double ahead = dot(d, frame_.forward);
+    if (!(ahead > 0)) return false;
+    const double a = dot(d, frame_.right) / ahead, b = dot(d, frame_.up) / ahead;
+    x = (a / tanHalf_ + 1) * width_ / 2;
+    y = (1 - b / (tanHalf_ * height_ / width_)) * height_ / 2;
+    return true;
+  }
 
  private:
   ItemFrame frame_;

@@ -92,6 +92,32 @@ int environmentRadiance(const LWDVector direction, double spread, LWDVector colo
   });
 }
 
+int indirectLight(const LWDVector position, const LWDVector normal, LWDVector withObjects,
+                  LWDVector withoutObjects) {
+  withObjects[0] = withObjects[1] = withObjects[2] = 0;
+  withoutObjects[0] = withoutObjects[1] = withoutObjects[2] = 0;
+  return guarded(0, [&] {
+    RayThread *rt = RayThread::current();
+    Vec3 with, without;
+    if (!rt || !rt->tracer().indirectLightOn(*rt, Vec3(position), Vec3(normal), with, without))
+      return 0;
+    with.store(withObjects);
+    without.store(withoutObjects);
+    return 1;
+  });
+}
+
+int plate(const LWDVector position, LWDVector color) {
+  color[0] = color[1] = color[2] = 0;
+  return guarded(0, [&] {
+    RayThread *rt = RayThread::current();
+    Vec3 c;
+    if (!rt || !rt->tracer().plateAt(Vec3(position), c)) return 0;
+    c.store(color);
+    return 1;
+  });
+}
+
 void reportPass(void *ray, const HzPassSample *sample) {
   guardedVoid([&] {
     RayThread *rt = RayThread::current();

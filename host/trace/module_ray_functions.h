@@ -30,6 +30,14 @@ int environmentLight(const LWDVector position, const LWDVector normal, LWDVector
 // cone of `spread` radians (the same service): 0, black, without an environment, for a
 // zero or non-finite direction, or off a render thread.
 int environmentRadiance(const LWDVector direction, double spread, LWDVector color);
+// The radiosity on a surface at P facing `normal` with the objects and without them, from
+// the same rays ("Horizel Ground Light 1"): 0, both black, when radiosity is off, within an
+// offer of which only opacity counts, or off a render thread.
+int indirectLight(const LWDVector position, const LWDVector normal, LWDVector withObjects,
+                  LWDVector withoutObjects);
+// The backdrop plate where P appears in the camera (the same service): 0, black, without a
+// plate, for a point not ahead of the camera, or off a render thread.
+int plate(const LWDVector position, LWDVector color);
 // A volumetric's report of what the camera ray `ray` (its access record's ray) meets, for
 // the render passes ("Horizel Passes 1"): taken into the calling thread's pass sample when
 // `ray` is the camera ray being traced there, ignored otherwise.

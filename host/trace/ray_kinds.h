@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hzvolume.h"
 #include "lwvolume.h"
 
 namespace horizel::host {
@@ -19,7 +20,7 @@ enum class RayKind {
   Reflection,
   Refraction,
   Module,     // traced or cast for the module (rayTrace, rayShade, rayCast)
-  Radiosity,  // backdrop radiosity rays
+  Radiosity,  // radiosity rays: the light arriving at a surface
 };
 
 struct RayKindRow {
@@ -38,8 +39,9 @@ inline constexpr RayKindRow kRayKinds[] = {
     {RayKind::Refraction, LWVOLF_REFRACTIONS, LWVEF_REFRACTION, "refraction"},
     // The module's own rays meet volumetrics as reflection rays do.
     {RayKind::Module, LWVOLF_REFLECTIONS, LWVEF_REFLECTION, "traced by the module"},
-    // Offered to no volumetric: only the geometry blocks them.
-    {RayKind::Radiosity, 0, 0, "radiosity"},
+    // Offered as reflection rays, when the scene's radiosity rays meet the volumetrics
+    // ("volumetrics": true); otherwise only the geometry blocks them.
+    {RayKind::Radiosity, LWVOLF_REFLECTIONS, LWVEF_REFLECTION | HZVEF_RADIOSITY, "radiosity"},
 };
 inline constexpr size_t kRayKindCount = std::size(kRayKinds);
 

@@ -263,9 +263,12 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
 int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 &color) {
   color = {};
   if (id == LWITEM_CAUSTICS) return 0;
+  // Within an offer whose colour nobody reads, no light is worked out.
+  if (rt.opacityOffers_ > 0) return 0;
   if (id == LWITEM_RADIOSITY) {
-    if (scene_.radiosity != RadiosityMode::Backdrop) return 0;
-    color = skyLight(P, normalized(dir), rt.counts_[RayKind::Radiosity]).occluded;
+    if (scene_.radiosity == RadiosityMode::Off) return 0;
+    const SkyLight light = skyLight(rt, P, normalized(dir));
+    color = light.occluded + light.surfaces;
     return 1;
   }
   const PreparedLight *light = lights_.find(id);
@@ -281,9 +284,9 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   return 1;
 }
 
-bool RayTracer::environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light) const {
+bool RayTracer::environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light) {
   if (!scene_.environment || scene_.radiosity != RadiosityMode::Backdrop) return false;
-  light = skyLight(P, normalized(normal), rt.counts_[RayKind::Radiosity]);
+  light = skyLight(rt, P, normalized(normal));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "host/core/service_registry.h"
 #include "host/film/pass_sample.h"
 #include "host/scene/scene.h"
+#include "host/trace/camera.h"
 #include "host/trace/fog_model.h"
 #include "host/trace/geometry.h"
 #include "host/trace/light_model.h"
@@ -78,6 +79,12 @@ class RayThread {
   // Volumetrics being offered a shadow ray, nested: while any is, the module's rayTrace and
   // rayShade answer "nothing" at once (see RayTracer::traceForModule).
   int shadowOffers_ = 0;
+  // Volumetrics being offered a radiosity ray of which only their opacity counts (what blocks
+  // the sky): while any is, the module's illuminate, rayTrace and rayShade answer "nothing".
+  int opacityOffers_ = 0;
+  // How many bounces deep the radiosity being estimated is: 0 for a surface that a camera,
+  // reflection or refraction ray met, one more for each radiosity ray in between.
+  int radiosityLevel_ = 0;
   // The footprint of the current camera ray (radians): what a ray that misses sees of the
   // environment is averaged over it.
   double spread_ = 0;
@@ -122,7 +129,7 @@ class RayTracer {
   // trace depth allows.
   double traceForModule(RayThread &rt, Vec3 origin, Vec3 direction, bool volumetrics, Vec3 &color) {
     color = {};
-    if (rt.shadowOffers_ > 0) return -1;
+    if (rt.shadowOffers_ > 0 || rt.opacityOffers_ > 0) return -1;
     Query q;
     q.origin = origin;
     q.dir = normalized(direction);
@@ -143,8 +150,31 @@ class RayTracer {
   }
   // The environment's light on a surface at P facing `normal`, with and without the geometry
   // in the way, from the same rays; false when the scene's surfaces are not lit by an
-  // environment (none, or radiosity off).
-  bool environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light) const;
+  // environment (none, or radiosity other than "backdrop").
+  bool environmentLightOn(RayThread &rt, Vec3 P, Vec3 normal, SkyLight &light);
+  // The radiosity on a surface at P facing `normal` (radiosity.cpp), as illuminate gives it,
+  // and the backdrop's light without anything in the way, from the same rays; false when
+  // radiosity is off.
+  bool indirectLightOn(RayThread &rt, Vec3 P, Vec3 normal, Vec3 &withObjects, Vec3 &withoutObjects);
+  // True while radiosity rays meet the volumetrics or bounce: the scene asks for the ground
+  // in the indirect light.
+  bool groundInIndirectLight() const {
+    return scene_.radiosity != RadiosityMode::Off &&
+           (scene_.radiosity == RadiosityMode::MonteCarlo || scene_.radiosityVolumetrics);
+  }
+  // The bounces of the indirect light: 0 unless radiosity is "montecarlo".
+  int radiosityBounces() const {
+    return scene_.radiosity == RadiosityMode::MonteCarlo ? scene_.radiosityBounces : 0;
+  }
+  // The frame's camera and the backdrop plate fitted to the frame (null: none), for
+  // plateAt; set before the frame's rays and kept for as long as they are traced.
+  void setCameraPlate(const CameraRays *camera, const Picture *plate) {
+    camera_ = camera;
+    plate_ = plate && plate->width > 0 ? plate : nullptr;
+  }
+  // The plate's colour where P appears in the camera (the nearest pixel, a point outside the
+  // frame taking its edge's); false without a plate, or for a point not ahead of the camera.
+  bool plateAt(Vec3 P, Vec3 &color) const;
 
   const Scene &scene() const { return scene_; }
   const Geometry &geometry() const { return *geometry_; }
@@ -187,10 +217,16 @@ class RayTracer {
   std::vector<Vec3> transmission_;  // of each object at the frame's time
   bool anyTransparent_ = false;
   static constexpr int kMaxShadowCrossings = 16;
-  // "Backdrop" radiosity at P for a surface facing the unit `normal` (radiosity.cpp): the
-  // backdrop colour or the environment, cosine-weighted over the hemisphere, with geometry
-  // blocking it and without.
-  SkyLight skyLight(Vec3 P, Vec3 normal, uint64_t &rays) const;
+  // Radiosity at P for a surface facing the unit `normal` (radiosity.cpp): the backdrop
+  // colour or the environment, cosine-weighted over the hemisphere, with what stands in the
+  // way blocking it and without, and for "montecarlo" the light of the surfaces met.
+  SkyLight skyLight(RayThread &rt, Vec3 P, Vec3 normal);
+  // A "montecarlo" radiosity ray from `origin` along `dir`, one bounce deeper: what lets the
+  // sky through and the light the surfaces it meets send back along it.
+  SkyRay bounceRay(RayThread &rt, Vec3 origin, Vec3 dir);
+  // How much of the sky along a radiosity ray from `origin` the volumetrics let through,
+  // by their opacity alone.
+  Vec3 volumetricTransmittance(RayThread &rt, Vec3 origin, Vec3 dir);
   Vec3 shadeObject(RayThread &rt, const Query &q, const GeometryHit &hit);
 
   RayThread::Frame &pushFrame(RayThread &rt) {
@@ -213,6 +249,8 @@ class RayTracer {
   const LWVParmFuncs *vparms_ = nullptr;
   const LWTextureFuncs *textures_ = nullptr;
   double time_ = 0, frustum_ = 0;
+  const CameraRays *camera_ = nullptr;
+  const Picture *plate_ = nullptr;
   double spotScale_ = 1;  // 1/√samples per pixel
   int renderOpts_ = 0, rayDepth_ = 8;
 };

@@ -141,8 +141,10 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
   R += Kd * (Ac * C);
   R = (1 - T) * R;
 
-  // 6. Reflection.
-  if (Kr > 0 && (renderOpts_ & LWROPT_REFLECTTRACE)) {
+  // 6. Reflection. A radiosity ray brings back the light a surface sends of its own (direct,
+  // luminous and bounced), not what the surface reflects or lets through.
+  const bool radiosityRay = q.kind == RayKind::Radiosity;
+  if (Kr > 0 && (renderOpts_ & LWROPT_REFLECTTRACE) && !radiosityRay) {
     Query r;
     r.dir = reflectDir(D, Nb);
     r.origin = P + N * (dot(r.dir, N) < 0 ? -kSurfaceOffset : kSurfaceOffset);
@@ -156,14 +158,14 @@ Vec3 RayTracer::shadeObject(RayThread &rt, const Query &q, const GeometryHit &hi
   Vec3 tint = F * C + Vec3{1 - F, 1 - F, 1 - F};
   Vec3 behind;
   bool straight = eta == 1.0;
-  if (T > 0 && straight) {
+  if (T > 0 && straight && !radiosityRay) {
     Query t;
     t.origin = P - N * kSurfaceOffset;
     t.dir = D;
     t.kind = RayKind::Refraction;
     t.fogOffset = q.fogOffset + hit.t;
     behind = T * (traceDeeper(rt, t, nullptr) * tint);
-  } else if (T > 0 && (renderOpts_ & LWROPT_REFRACTTRACE)) {
+  } else if (T > 0 && (renderOpts_ & LWROPT_REFRACTTRACE) && !radiosityRay) {
     Query t;
     t.dir = refractDir(D, Nb, entering ? 1 / eta : eta);
     // Total internal reflection sends the light back inside.

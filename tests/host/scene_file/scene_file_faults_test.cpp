@@ -55,7 +55,7 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
        std::string("1:10: fog.type: unknown value \"thick\"; expected one of ") + kFogTypes},
       {R"({"render": 5})", "1:2: render: expected an object"},
       {R"({"radiosity": {"mode": "off", "ray": 4}})",
-       R"(1:31: radiosity.ray: unknown key "ray"; expected one of "mode", "rays")"},
+       R"(1:31: radiosity.ray: unknown key "ray"; expected one of "mode", "rays", "bounces", "volumetrics")"},
       {R"({"objects": [{"name": "Ball"}]})", R"(1:14: objects[0]: missing key "shape")"},
       {R"({"camera": {"rotation": [0, 0, 0], "target": [0, 0, 1]}})",
        R"(1:36: camera.target: give either "rotation" or "target", not both)"},
@@ -143,7 +143,8 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
            kFogTypes},
       {"{\"radiosity\": {\"x" + repeated("\u00e9", 50) + "\": 1}}",
        "1:16: radiosity.x" + repeated("\u00e9", 39) + "\u2026: unknown key \"x" +
-           repeated("\u00e9", 39) + "\u2026\"; expected one of \"mode\", \"rays\""},
+           repeated("\u00e9", 39) +
+           "\u2026\"; expected one of \"mode\", \"rays\", \"bounces\", \"volumetrics\""},
       {"{\"r\": 1" + repeated("0", 400) + "}",
        "1:7: r: number out of range: 1" + repeated("0", 79) + "\u2026"},
       {"{\"a\": \"" + repeated("x", 300),
