@@ -1,5 +1,5 @@
 /* "Horizel Passes 1": render passes (depth, normal, position, albedo, shadow, reflection,
- * coverage) for a volumetric that stands for a surface, which the host cannot see itself.
+ * coverage, catcher) for a volumetric that stands for a surface, which the host cannot see itself.
  * Optional: a host offers it only for a render that asks for passes, and a module that does
  * not find it renders as it would without. Plain C. */
 #ifndef HORIZEL_SDK_HZPASSES_H
@@ -21,6 +21,7 @@ extern "C" {
 #define HZPASS_SHADOW 0x10u
 #define HZPASS_REFLECTION 0x20u
 #define HZPASS_COVERAGE 0x40u
+#define HZPASS_CATCHER 0x80u
 
 /* What a camera ray meets, as one volumetric reports it. Every member is set, whichever
  * passes are wanted (a member for a pass not wanted may be left 0). */
@@ -32,6 +33,10 @@ typedef struct st_HzPassSample {
   double shadow;        /* shadow density 0..1: the share of direct light that shadows take */
   LWDVector reflection; /* what the surface's reflection adds to the ray's colour */
   double coverage;      /* 0..1: how much of the ray the surface stands in (1 when solid) */
+  LWDVector catcher;    /* what a catcher's ground light becomes with the objects, as a factor
+                         * on the photographed ground (1 where nothing changes it; may be above
+                         * 1 where objects bounce light onto it); 1 for a plane that catches
+                         * nothing. Read by the host only when HZPASS_CATCHER is wanted. */
 } HzPassSample;
 
 typedef struct st_HzPassesFuncs {

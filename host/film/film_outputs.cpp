@@ -73,6 +73,15 @@ const std::vector<FilmOutput> &filmOutputs() {
        {"plane.A"},
        Average,
        [](const CameraSample &s, double *out) { out[0] = s.pass.report.coverage; }},
+      // Where no volumetric reports, nothing changes the ground: 1.
+      {"catcher",
+       HZPASS_CATCHER,
+       FilmStore::Pass,
+       {"catcher.R", "catcher.G", "catcher.B"},
+       Average,
+       [](const CameraSample &s, double *out) {
+         put(out, s.pass.reported ? Vec3(s.pass.report.catcher) : Vec3{1, 1, 1});
+       }},
   };
   return outputs;
 }

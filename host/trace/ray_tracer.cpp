@@ -161,7 +161,10 @@ Vec3 RayTracer::trace(RayThread &rt, const Query &q, double *distance) {
   if (q.volumetrics)
     compositeVolumetrics(rt, q, found ? hit.t : kNoHit, color, transmit, false,
                          q.coverage ? &uncovered : nullptr);
-  if (q.coverage) *q.coverage = found ? 1.0 : 1.0 - uncovered;
+  // A catcher of indirect light may let more through than comes (the light an object
+  // bounces onto the ground): coverage stays within 0..1, the brightening left to the
+  // catcher pass.
+  if (q.coverage) *q.coverage = found ? 1.0 : std::max(0.0, 1.0 - uncovered);
   if (rt.passSample_ && found && q.kind == RayKind::Camera)
     rt.passSample_->takeObjectHit(hit.t, hit.position, hit.normal, q.dir);
   if (isBlack(transmit)) return color;

@@ -105,4 +105,11 @@ const HzEnvironmentFuncs *askEnvironmentService() {
                 : nullptr;
 }
 
+const HzGroundLightFuncs *askGroundLightService() {
+  GlobalFunc *global = hostServices.global;
+  const auto *found =
+      global ? static_cast<const HzGroundLightFuncs *>(ask(global, HZGROUNDLIGHT_GLOBAL)) : nullptr;
+  return found && found->irradiance && found->plate ? found : nullptr;
+}
+
 }  // namespace horizel

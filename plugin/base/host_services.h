@@ -41,6 +41,7 @@ struct HostServices {
   // forgotten when its last plane's render ends; read by render threads.
   const HzPassesFuncs *passes = nullptr;            // "Horizel Passes 1"
   const HzEnvironmentFuncs *environment = nullptr;  // "Horizel Environment 1"
+  const HzGroundLightFuncs *groundLight = nullptr;  // "Horizel Ground Light 1"
 };
 
 // The module's services.
@@ -90,5 +91,8 @@ const LWXPanelFuncs *lookupPanelService(GlobalFunc *global);
 // record that asks for nothing or cannot take a report) and "Horizel Environment 1".
 const HzPassesFuncs *askPassesService();
 const HzEnvironmentFuncs *askEnvironmentService();
+// "Horizel Ground Light 1" (sdk/hzgroundlight.h), asked for as the others; null also for a
+// record without its functions.
+const HzGroundLightFuncs *askGroundLightService();
 
 }  // namespace horizel

@@ -20,6 +20,7 @@ void beginPlaneRender(PlaneInstance *plane) {
   if (renderStarts) {
     hostServices.passes = passes;
     hostServices.environment = nullptr;
+    hostServices.groundLight = nullptr;
     environmentAsked = false;
   }
   // A catcher's shadows, and so the shadow pass of any plane, include the environment's
@@ -27,7 +28,12 @@ void beginPlaneRender(PlaneInstance *plane) {
   if (plane && (plane->shadow_catcher || plane->ground_projection ||
                 (hostServices.passes && wantsShadowPass()))) {
     const HzEnvironmentFuncs *environment = askEnvironmentService();
+    // The ground in the host's indirect light: a catcher that catches it, and what radiosity
+    // rays see of a ground that stands for a photograph.
+    const HzGroundLightFuncs *groundLight =
+        plane->shadow_catcher || plane->ground_projection ? askGroundLightService() : nullptr;
     if (!environmentAsked) hostServices.environment = environment;
+    if (groundLight && !hostServices.groundLight) hostServices.groundLight = groundLight;
     environmentAsked = true;
   }
   if (plane && !plane->rendering) {
@@ -44,6 +50,7 @@ void endPlaneRender(PlaneInstance *plane) {
   if (renderingPlanes > 0) return;
   hostServices.passes = nullptr;
   hostServices.environment = nullptr;
+  hostServices.groundLight = nullptr;
   environmentAsked = false;
 }
 

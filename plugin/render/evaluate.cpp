@@ -1,5 +1,6 @@
 #include "render/evaluate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/host_services.h"
@@ -79,6 +80,12 @@ double shadePlaneHit(const PlaneInstance &plane, const LWVolumeAccess &access, c
       transmissionOpacity(shade.transparency, shade.colorFilter, C, sample.opacity);
     else
       sample.opacity[0] = sample.opacity[1] = sample.opacity[2] = 0.0;
+  } else if (shade.transmission) {
+    // Channel by channel, and more than what comes where the ground gains light.
+    for (int i = 0; i < 3; ++i) {
+      const double passed = (*shade.transmission)[i];
+      sample.opacity[i] = passed > 0 ? std::min(std::log(1 / passed), kOpaque) : kOpaque;
+    }
   } else if (shade.refractionIndex == 1.0) {
     transmissionOpacity(shade.transparency, shade.colorFilter, C, sample.opacity);
   } else {

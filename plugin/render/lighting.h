@@ -33,6 +33,7 @@ inline double channelAverage(const Vector3d &c) {
 struct DiffuseShare {
   double cosine = 0.0;  // of the light's direction to the bumped normal, above 0
   double shadowed = 0.0, unshadowed = 0.0;
+  Vector3d shadowedColor, unshadowedColor;  // the same before their channels are averaged
 };
 
 // The diffuse light at a point with shadows and as it would be without, summed over what
@@ -86,12 +87,15 @@ inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadow
                                                 const Vector3d &sampleDirection,
                                                 const Vector3d &sampleColor,
                                                 const UnshadowedLight *evaluated = nullptr) {
+  const Vector3d shadowedColor = r != 0 ? sampleColor : Vector3d{};
   const double shadowed = r != 0 ? channelAverage(sampleColor) : 0.0;
   double unshadowed = shadowed;
+  Vector3d unshadowedColor = shadowedColor;
   Vector3d L = sampleDirection;
   if (castsShadows) {
     const UnshadowedLight U = evaluated ? *evaluated : evaluateLightUnshadowed(light, P);
     unshadowed = channelAverage(U.color);
+    unshadowedColor = U.color;
     L = U.direction;
   } else if (r == 0) {
     return {};
@@ -99,7 +103,7 @@ inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadow
   L.normalize();
   const double d = dot(-L, Nb);
   if (!(d > 0)) return {};
-  return DiffuseShare{d, shadowed, unshadowed};
+  return DiffuseShare{d, shadowed, unshadowed, shadowedColor, unshadowedColor};
 }
 
 // Projects P through a spotlight's projection; false when P lies outside the lit square

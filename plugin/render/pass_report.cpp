@@ -50,6 +50,8 @@ void reportPlanePasses(const PlaneHit &hit, const SurfaceShade &shade, double fa
   if (wanted & HZPASS_REFLECTION)
     (fade * keptThroughFog(hit.plane, hit.at.t) * shade.reflection).store(s.reflection);
   s.coverage = fade;
+  // The fade blends the catcher's factor towards 1, as it blends the plane out.
+  (Vector3d{1, 1, 1} + fade * (shade.catcherRatio - Vector3d{1, 1, 1})).store(s.catcher);
   passes->report(hit.access.ray, &s);
 }
 

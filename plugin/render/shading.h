@@ -2,6 +2,8 @@
 // ambient or radiosity light, caustics, reflection and refraction.
 #pragma once
 
+#include <optional>
+
 #include "base/vector3d.h"
 #include "lwsdk.h"
 #include "render/plane_hit.h"
@@ -21,6 +23,13 @@ struct SurfaceShade {
   // catcher and the projected ground always, any other plane when asked to); below 0 when
   // it did not.
   double shadowDensity = -1;
+  // What the surface lets through of what lies behind it, channel by channel, where that is
+  // not `transparency` (a catcher of indirect light, which may let more through than comes:
+  // the light an object bounces onto the ground); empty otherwise.
+  std::optional<Vector3d> transmission = std::nullopt;
+  // For the catcher pass: what the ground's light becomes with the objects, as a factor on
+  // the photographed ground, channel by channel (1 where nothing changes it).
+  Vector3d catcherRatio{1, 1, 1};
 };
 
 // Secondary rays start this far off the plane, on the side they are meant for.

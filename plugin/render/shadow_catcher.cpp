@@ -14,9 +14,11 @@ CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb) {
   if (!lightsCanBeWalked(access)) return out;
   const LWItemInfo *items = hostServices.itemInfo;
   const LWLightInfo *lights = hostServices.lightInfo;
+  const HzGroundLightFuncs *groundLight = hostServices.groundLight;
+  const bool bounces = groundLight && groundLight->bounces > 0;
   const double Pa[3] = {P.x, P.y, P.z};
   ShadowTally tally;
-  Vector3d lostTint;
+  Vector3d lostTint, with, without;
   for (LWItemID light = items->first(LWI_LIGHT, nullptr); light; light = items->next(light)) {
     // Only diffuse light shows a shadow on the ground.
     if (lights->flags(light) & LWLFL_NO_DIFFUSE) continue;
@@ -27,15 +29,29 @@ CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb) {
         diffuseShare(light, casts, P, Nb, r, Vector3d::from(dir), Vector3d::from(rgb));
     if (!share) continue;
     tally.add(*share);
+    with += share->cosine * share->shadowedColor;
+    without += share->cosine * share->unshadowedColor;
     double sc[3] = {0, 0, 0};
     lights->shadowColor(light, currentTime, sc);
     lostTint += (share->cosine * (share->unshadowed - share->shadowed)) * Vector3d::from(sc);
   }
-  // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
-  // to a black shadow.
-  if (const HzEnvironmentFuncs *environment = hostServices.environment) {
-    const double n[3] = {Nb.x, Nb.y, Nb.z};
-    double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
+  const double n[3] = {Nb.x, Nb.y, Nb.z};
+  double occluded[3] = {0, 0, 0}, unoccluded[3] = {0, 0, 0};
+  if (bounces) {
+    // The indirect light, which the objects block and also add to (what they bounce).
+    if (groundLight->irradiance(Pa, n, occluded, unoccluded)) {
+      tally.addEnvironment(occluded, unoccluded);
+      with += Vector3d::from(occluded);
+      without += Vector3d::from(unoccluded);
+    }
+    auto ratioOf = [](double lit, double unblocked) {
+      return unblocked > 0 ? lit / unblocked : 1.0;
+    };
+    out.ratio = Vector3d{ratioOf(with.x, without.x), ratioOf(with.y, without.y),
+                         ratioOf(with.z, without.z)};
+  } else if (const HzEnvironmentFuncs *environment = hostServices.environment) {
+    // The environment's light, as radiosity gives it: what the geometry blocks of it is lost
+    // to a black shadow.
     if (environment->irradiance(Pa, n, occluded, unoccluded))
       tally.addEnvironment(occluded, unoccluded);
   }
@@ -44,20 +60,49 @@ CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb) {
   return out;
 }
 
+namespace {
+
+// What a radiosity ray sees of a catcher: the ground as photographed where the camera sees
+// the hit, lit as the objects leave it; the catcher's own surface without a plate.
+SurfaceShade photographedGround(PlaneHit &hit) {
+  const HzGroundLightFuncs *groundLight = hostServices.groundLight;
+  double plate[3] = {0, 0, 0};
+  const double Pa[3] = {hit.P.x, hit.P.y, hit.P.z};
+  if (!groundLight || !groundLight->plate(Pa, plate)) return shadeSurface(hit);
+  const Vector3d Nb = bumpedNormal(hit);
+  const CaughtShadow shadow = catchShadow(hit, Nb);
+  const double lit = 1.0 - shadow.density;
+  const Vector3d ratio = shadow.ratio ? *shadow.ratio : Vector3d{lit, lit, lit};
+  const Vector3d ground = mul(Vector3d::from(plate), ratio);
+  return {ground, Vector3d::from(plate), 0.0, 0.0, 1.0, Vector3d{}, shadow.density};
+}
+
+}  // namespace
+
 SurfaceShade shadeCatcher(PlaneHit &hit) {
+  if (hit.access.flags & HZVEF_RADIOSITY) return photographedGround(hit);
   // 1. Bump, which the shadow's light and the reflection see.
   const Vector3d Nb = bumpedNormal(hit);
   // 2. The shadow.
   const CaughtShadow shadow = catchShadow(hit, Nb);
   // 3. Reflection of geometry only.
   const Vector3d reflected = geometryReflection(hit, Nb);
-  return {shadow.color + reflected,
-          channelValue(hit.plane.color, hit.mp),
-          1.0 - shadow.density,
-          0.0,
-          1.0,
-          reflected,
-          shadow.density};
+  SurfaceShade shade{shadow.color + reflected,
+                     channelValue(hit.plane.color, hit.mp),
+                     1.0 - shadow.density,
+                     0.0,
+                     1.0,
+                     reflected,
+                     shadow.density};
+  const double lit = 1.0 - shadow.density;
+  shade.catcherRatio = {lit, lit, lit};
+  if (shadow.ratio) {
+    // 4. The indirect light caught: what lies behind (the plate) times the ratio.
+    shade.transmission = *shadow.ratio;
+    shade.catcherRatio = *shadow.ratio;
+    shade.transparency = channelAverage(*shadow.ratio);
+  }
+  return shade;
 }
 
 Vector3d geometryReflection(PlaneHit &hit, const Vector3d &Nb) {

@@ -2,6 +2,8 @@
 // reflects, so that rendered objects can stand on a photograph of the ground.
 #pragma once
 
+#include <optional>
+
 #include "base/vector3d.h"
 #include "lwsdk.h"
 #include "render/shading.h"
@@ -11,6 +13,11 @@ namespace horizel {
 struct CaughtShadow {
   double density = 0.0;  // 0 where fully lit or unlit, 1 in full shadow
   Vector3d color;        // the lights' shadow colours, weighted by the light each one lost
+  // With the host's indirect light bouncing ("Horizel Ground Light 1" with bounces): the
+  // light with the objects ÷ the light without them, channel by channel, the lights' direct
+  // light and the indirect light (which the objects may add to) from the same samples; 1
+  // where nothing lights the point. Empty otherwise.
+  std::optional<Vector3d> ratio;
 };
 
 // The shadow at the hit with bumped normal Nb: density = 1 − (diffuse light with shadows ÷ the
@@ -23,7 +30,13 @@ CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb);
 
 // Shades a hit on a catcher: shadow colour × density plus the reflection of geometry
 // (Kr, tinted by the colour highlights), transparency 1 − density, colour filter 0 and
-// refraction index 1, so that the host lets 1 − density of what lies behind through.
+// refraction index 1, so that the host lets 1 − density of what lies behind through. With
+// the indirect light bouncing, it lets through the ratio of the light with the objects to
+// that without, channel by channel, instead (which may be more than 1).
+//
+// A radiosity ray (HZVEF_RADIOSITY) sees the ground as photographed instead: the host's
+// plate where the hit appears in the camera, times that ratio (1 − density without bounces),
+// opaque; a catcher without a plate shades as a plain plane for it.
 SurfaceShade shadeCatcher(PlaneHit &hit);
 
 // What a ground standing for a photographed one reflects at the hit, about the bumped normal

@@ -25,10 +25,11 @@ using host::Picture;
 using host::Vec3;
 
 constexpr unsigned kAllPasses = HZPASS_DEPTH | HZPASS_NORMAL | HZPASS_POSITION | HZPASS_ALBEDO |
-                                HZPASS_SHADOW | HZPASS_REFLECTION | HZPASS_COVERAGE;
+                                HZPASS_SHADOW | HZPASS_REFLECTION | HZPASS_COVERAGE |
+                                HZPASS_CATCHER;
 
 const nlohmann::json kAllPassNames = {"depth",  "normal",     "position", "albedo",
-                                      "shadow", "reflection", "coverage"};
+                                      "shadow", "reflection", "coverage", "catcher"};
 
 // The value of pass channel `name` at (x, y); fails the test when the picture lacks it.
 float passAt(const Picture &p, const std::string &name, int x, int y) {
@@ -241,7 +242,7 @@ TEST_F(RenderPassFiles, PassesAreChosenByNameAndRefusedBeforeRendering) {
       {catcher + " --passes depth,fog",
        "--passes depth,fog: no pass is named \"fog\" (the passes "
        "are depth, normal, position, albedo, shadow, reflection, "
-       "coverage)"},
+       "coverage, catcher)"},
       {catcher + " --passes depth,,normal", "an empty pass name"},
       {catcher + " --passes depth -o " + at("x.png"),
        "render passes are written as layers of an "
@@ -270,7 +271,7 @@ TEST_F(RenderPassFiles, MergedPiecesEqualTheWholeFrameBitForBit) {
   const std::string render = "render " HORIZEL_SOURCE_DIR
                              "/examples/catcher.json --width 67 --height 37 --threads 2 -q "
                              "--alpha --passes depth,normal,position,albedo,shadow,reflection,"
-                             "coverage -o ";
+                             "coverage,catcher -o ";
   std::string output;
   ASSERT_EQ(runProgram(render + at("whole.exr"), output), 0) << output;
   // Three tiles, and three pieces at pixel bounds.

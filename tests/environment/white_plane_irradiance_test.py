@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A white diffuse plane with nothing above it, lit by "backdrop" radiosity under an
-environment, against the light the panorama's own pixels give.
+environment, against the light the panorama's own pixels give; and the underside of a white
+board above the plane, which sees the panorama's lower half unless the plane blocks it.
 
 Under a panorama of one colour c every radiosity ray sees c, so the plane shows exactly
 c × its diffuse amount. Under a real panorama the plane shows the cosine-weighted mean of
@@ -47,6 +48,11 @@ def upper_hemisphere_mean(rgb):
     return irradiance / np.pi
 
 
+def lower_hemisphere_mean(rgb):
+    """E / pi for a surface facing -Y: the panorama upside down, its lower half on top."""
+    return upper_hemisphere_mean(rgb[::-1])
+
+
 def render(scene, folder):
     scene_path = os.path.join(folder, "scene.json")
     out = os.path.join(folder, "plane.exr")
@@ -72,6 +78,20 @@ def white_plane_scene(panorama, rays):
     }
 
 
+def underside_scene(panorama, rays, plane_meets_radiosity):
+    # A white board 0.5 above the plane, seen from under it: its underside faces straight
+    # down, as the lowest point of a ball on the plane does, and nothing else lights it.
+    return {
+        "render": {"width": 8, "height": 8, "samples": 4, "threads": 2},
+        "camera": {"position": [0, 0.25, 0], "rotation": [0, -90, 0], "fov": 30},
+        "environment": {"file": panorama},
+        "radiosity": {"mode": "backdrop", "rays": rays, "volumetrics": plane_meets_radiosity},
+        "objects": [{"shape": "quad", "position": [0, 0.5, 0], "size": [20, 0, 20],
+                     "surface": {"color": [1, 1, 1], "diffuse": 1}}],
+        "volumetrics": [{"server": "Vethra_Horizel", "settings": {"altitude": 0}}],
+    }
+
+
 class WhitePlaneUnderAnEnvironment(unittest.TestCase):
     def test_a_panorama_of_one_colour_is_seen_exactly(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -94,6 +114,21 @@ class WhitePlaneUnderAnEnvironment(unittest.TestCase):
             got = picture.reshape(-1, 3).mean(axis=0)
             np.testing.assert_allclose(got, want, rtol=0.01, err_msg=name)
             self.assertTrue(np.all(np.isfinite(picture)), name)
+
+
+class AFaceLookingDownOverThePlane(unittest.TestCase):
+    def test_sees_the_panoramas_lower_half_unless_radiosity_rays_meet_the_plane(self):
+        for name in ("forest", "courtyard"):
+            panorama = os.path.join(PANORAMAS, name + ".exr")
+            want = lower_hemisphere_mean(read_rgb(panorama))
+            self.assertTrue(np.all(want > 0), name)
+            with tempfile.TemporaryDirectory() as folder:
+                open_floor, _ = render(underside_scene(panorama, 4096, False), folder)
+                blocked, _ = render(underside_scene(panorama, 4096, True), folder)
+            np.testing.assert_allclose(open_floor.reshape(-1, 3).mean(axis=0), want, rtol=0.01,
+                                       err_msg=name)
+            # The plane stands between the face and the whole lower hemisphere.
+            np.testing.assert_array_equal(blocked, np.zeros_like(blocked), err_msg=name)
 
 
 if __name__ == "__main__":

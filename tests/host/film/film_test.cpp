@@ -18,7 +18,7 @@ TEST(FilmOutputs, EveryChannelHasANameOfItsOwn) {
 
 TEST(FilmOutputs, PassListsNameEveryPassOnce) {
   EXPECT_EQ(parseRenderPassList("depth,coverage"), HZPASS_DEPTH | HZPASS_COVERAGE);
-  EXPECT_EQ(parseRenderPassList("depth,normal,position,albedo,shadow,reflection,coverage"),
+  EXPECT_EQ(parseRenderPassList("depth,normal,position,albedo,shadow,reflection,coverage,catcher"),
             allPassBits());
   for (const char *bad : {"", "depth,", "colour", "alpha", "Depth"})
     EXPECT_THROW(parseRenderPassList(bad), std::invalid_argument) << bad;

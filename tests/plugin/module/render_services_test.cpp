@@ -56,7 +56,9 @@ class RenderServices : public ::testing::Test {
 
 TEST_F(RenderServices, PlanesRenderingTogetherKeepTheServicesUntilTheLastEnds) {
   const std::vector<std::string> passesOnly = {HZPASSES_GLOBAL};
-  const std::vector<std::string> passesAndEnvironment = {HZPASSES_GLOBAL, HZENVIRONMENT_GLOBAL};
+  // A catcher also asks for the ground's indirect light.
+  const std::vector<std::string> passesAndEnvironment = {HZPASSES_GLOBAL, HZENVIRONMENT_GLOBAL,
+                                                         HZGROUNDLIGHT_GLOBAL};
   ASSERT_EQ(records.rend.init(plain, 0), nullptr);
   EXPECT_EQ(asked(), passesOnly) << "a plain plane without the shadow pass";
   EXPECT_EQ(hostServices.passes, &passes);
@@ -102,8 +104,8 @@ TEST_F(RenderServices, AHostWithoutThemAnswersTheSameQuestionsWithNothing) {
   host.services().withhold(HZENVIRONMENT_GLOBAL);
   ASSERT_EQ(records.rend.init(plain, 0), nullptr);
   ASSERT_EQ(records.rend.init(catcher, 0), nullptr);
-  EXPECT_EQ(asked(),
-            (std::vector<std::string>{HZPASSES_GLOBAL, HZPASSES_GLOBAL, HZENVIRONMENT_GLOBAL}));
+  EXPECT_EQ(asked(), (std::vector<std::string>{HZPASSES_GLOBAL, HZPASSES_GLOBAL,
+                                               HZENVIRONMENT_GLOBAL, HZGROUNDLIGHT_GLOBAL}));
   EXPECT_EQ(hostServices.passes, nullptr);
   EXPECT_EQ(hostServices.environment, nullptr);
   // Offered later in the same render, it stays unseen: planes rendering keep what they found.
