@@ -23,7 +23,7 @@ import tempfile
 import time
 
 PROGRAM = "build/bin/horizel"
-ALL = "depth,normal,position,albedo,shadow,reflection,coverage"
+ALL = "depth,normal,position,albedo,shadow,reflection,coverage,catcher"
 PHASES = re.compile(r"render ([0-9.]+) s, output ([0-9.]+) s")
 
 
