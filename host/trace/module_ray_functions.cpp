@@ -62,18 +62,38 @@ double getOpacity(void *, double, double opacity[3]) {
   return 0;
 }
 
-int environmentLight(const LWDVector position, const LWDVector normal, LWDVector occluded,
-                     LWDVector unoccluded) {
-  occluded[0] = occluded[1] = occluded[2] = 0;
-  unoccluded[0] = unoccluded[1] = unoccluded[2] = 0;
+namespace {
+
+// The light on a surface at `position` facing `normal`, as two colours that `find(rt, P, n,
+// first, second)` works out on the calling thread's RayThread: 1, or 0 with both black when
+// it finds none or off a render thread.
+template <class Find>
+int lightTwoWays(const LWDVector position, const LWDVector normal, LWDVector first,
+                 LWDVector second, Find &&find) {
+  first[0] = first[1] = first[2] = 0;
+  second[0] = second[1] = second[2] = 0;
   return guarded(0, [&] {
     RayThread *rt = RayThread::current();
-    SkyLight light;
-    if (!rt || !rt->tracer().environmentLightOn(*rt, Vec3(position), Vec3(normal), light)) return 0;
-    light.occluded.store(occluded);
-    light.unoccluded.store(unoccluded);
+    Vec3 a, b;
+    if (!rt || !find(*rt, Vec3(position), Vec3(normal), a, b)) return 0;
+    a.store(first);
+    b.store(second);
     return 1;
   });
+}
+
+}  // namespace
+
+int environmentLight(const LWDVector position, const LWDVector normal, LWDVector occluded,
+                     LWDVector unoccluded) {
+  return lightTwoWays(position, normal, occluded, unoccluded,
+                      [](RayThread &rt, Vec3 P, Vec3 n, Vec3 &with, Vec3 &without) {
+                        SkyLight light;
+                        if (!rt.tracer().environmentLightOn(rt, P, n, light)) return false;
+                        with = light.occluded;
+                        without = light.unoccluded;
+                        return true;
+                      });
 }
 
 int environmentRadiance(const LWDVector direction, double spread, LWDVector color) {
@@ -94,17 +114,10 @@ int environmentRadiance(const LWDVector direction, double spread, LWDVector colo
 
 int indirectLight(const LWDVector position, const LWDVector normal, LWDVector withObjects,
                   LWDVector withoutObjects) {
-  withObjects[0] = withObjects[1] = withObjects[2] = 0;
-  withoutObjects[0] = withoutObjects[1] = withoutObjects[2] = 0;
-  return guarded(0, [&] {
-    RayThread *rt = RayThread::current();
-    Vec3 with, without;
-    if (!rt || !rt->tracer().indirectLightOn(*rt, Vec3(position), Vec3(normal), with, without))
-      return 0;
-    with.store(withObjects);
-    without.store(withoutObjects);
-    return 1;
-  });
+  return lightTwoWays(position, normal, withObjects, withoutObjects,
+                      [](RayThread &rt, Vec3 P, Vec3 n, Vec3 &with, Vec3 &without) {
+                        return rt.tracer().indirectLightOn(rt, P, n, with, without);
+                      });
 }
 
 int plate(const LWDVector position, LWDVector color) {
