@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -68,21 +70,60 @@ std::string randomPart(std::mt19937_64 &random) {
   return text;
 }
 
-// "<name>.tmp<pid>.<random>" (or "<name>.tmp<pid>", as earlier versions named them) whose
-// process no longer runs.
-bool isStaleTemporaryOf(const std::string &file, const std::string &name) {
+constexpr size_t kHostPartMax = 32;
+
+// A temporary of another machine, or of an unknown one, is stale once untouched for this
+// long: a write runs from the file's creation to its rename without pause (the picture is
+// made first), so one left this long has lost its writer.
+constexpr auto kStaleAge = std::chrono::hours(24);
+
+bool isHostPartByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool isProcessNumber(const std::string &text) {
+  return !text.empty() && text.size() <= 9 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whether `file` is a temporary of the target `name`: "<name>.tmp<host>.<pid>.<random>", or
+// "<name>.tmp<pid>.<random>" and "<name>.tmp<pid>" as earlier versions named them. `host`
+// is the machine part ("" for the earlier names) and `pid` the process number.
+bool parseTemporaryName(const std::string &file, const std::string &name, std::string &host,
+                        std::string &pid) {
   const std::string prefix = name + ".tmp";
   if (file.size() <= prefix.size() || file.compare(0, prefix.size(), prefix) != 0) return false;
-  std::string digits = file.substr(prefix.size());
-  if (const size_t dot = digits.find('.'); dot != std::string::npos) {
-    if (!isRandomPart(digits.substr(dot + 1))) return false;
-    digits.resize(dot);
+  std::string rest = file.substr(prefix.size());
+  host.clear();
+  if (const size_t dot = rest.rfind('.'); dot != std::string::npos) {
+    if (!isRandomPart(rest.substr(dot + 1))) return false;
+    rest.resize(dot);
+    if (const size_t hostDot = rest.rfind('.'); hostDot != std::string::npos) {
+      host = rest.substr(0, hostDot);
+      rest.erase(0, hostDot + 1);
+      if (host.empty() || host.size() > kHostPartMax ||
+          !std::all_of(host.begin(), host.end(), isHostPartByte))
+        return false;
+    }
   }
-  if (digits.empty() || digits.size() > 9 ||
-      digits.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  const pid_t pid = static_cast<pid_t>(std::stol(digits));
-  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+  pid = rest;
+  return isProcessNumber(pid);
+}
+
+// A temporary of the target `name` whose writer is provably gone: one of this machine whose
+// process no longer runs, or any that has not changed for a day. Another machine's process
+// number means nothing here (farm nodes and containers share folders), nor does that of an
+// earlier version's name, which does not say the machine.
+bool isStaleTemporaryOf(const std::filesystem::directory_entry &entry, const std::string &name) {
+  std::string host, digits;
+  if (!parseTemporaryName(entry.path().filename().string(), name, host, digits)) return false;
+  if (!host.empty() && host == temporaryHostPart()) {
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) return true;
+  }
+  std::error_code ec;
+  const auto changed = std::filesystem::last_write_time(entry.path(), ec);
+  return !ec && std::filesystem::file_time_type::clock::now() - changed > kStaleAge;
 }
 
 void removeStaleTemporaries(const std::filesystem::path &target) {
@@ -93,13 +134,26 @@ void removeStaleTemporaries(const std::filesystem::path &target) {
   for (auto it = std::filesystem::directory_iterator(dir, ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     // Only files this program made: a link of that name is someone else's, left alone.
-    if (isStaleTemporaryOf(it->path().filename().string(), name) &&
-        it->symlink_status(ec).type() == std::filesystem::file_type::regular)
+    if (it->symlink_status(ec).type() == std::filesystem::file_type::regular &&
+        isStaleTemporaryOf(*it, name))
       std::filesystem::remove(it->path(), ec);
   }
 }
 
 }  // namespace
+
+std::string temporaryHostPart() {
+  static const std::string part = [] {
+    char name[256] = {};
+    std::string text;
+    if (::gethostname(name, sizeof name - 1) == 0) text = name;
+    for (char &c : text)
+      if (!isHostPartByte(c)) c = '-';
+    if (text.size() > kHostPartMax) text.resize(kHostPartMax);
+    return text.empty() ? std::string("unknown") : text;
+  }();
+  return part;
+}
 
 int createNewFile(const std::string &path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -109,7 +163,8 @@ TemporaryFile::TemporaryFile(const std::string &target) : target_(target) {
   removeStaleTemporaries(target);
   std::random_device seed;
   std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
-  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + ".";
+  const std::string stem =
+      target + ".tmp" + temporaryHostPart() + "." + std::to_string(::getpid()) + ".";
   int error = EEXIST;
   for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
     const std::string candidate = stem + randomPart(random);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -204,24 +205,76 @@ TEST_F(PictureFiles, LinksAreFollowedAndStay) {
   EXPECT_EQ(readPicture(at("real/x.pfm")).at(0, 0).x, 7);
 }
 
+// The host part of this machine's temporary names, as a temporary file made here carries it
+// ("<target>.tmp<host>.<pid>.<random>"); "" (with a failure) when the name is not so made.
+std::string thisHostPart(const std::string &target) {
+  TemporaryFile probe(target);
+  const std::string prefix = target + ".tmp";
+  const std::string tail = "." + std::to_string(::getpid()) + ".";
+  const std::string name = probe.path();
+  const size_t pid = name.rfind(tail);
+  if (name.compare(0, prefix.size(), prefix) != 0 || pid == std::string::npos ||
+      pid <= prefix.size() || name.size() != pid + tail.size() + 8) {
+    ADD_FAILURE() << "a temporary named " << name;
+    return "";
+  }
+  return name.substr(prefix.size(), pid - prefix.size());
+}
+
+// A temporary file is stale when its writer is provably gone: one of this machine whose
+// process no longer runs, or any (another machine's, or one named as earlier versions named
+// them, without the machine) untouched for more than a day. A 9-digit process number above
+// any the kernel hands out stands for a killed writer. Another machine's process number
+// says nothing here: its file stays while it is younger than a day (two renders of one
+// output on machines sharing a folder). Other names, links, and other targets' files are
+// not ours.
 TEST_F(PictureFiles, TemporaryFilesOfDeadWritersAreRemovedByTheNextWrite) {
-  // A 9-digit process number above any the kernel hands out stands for a killed writer, in
-  // the names of this version and of earlier ones; other names, and links, are not ours.
-  std::ofstream(at("x.exr.tmp999999999")) << "partial";
-  std::ofstream(at("x.exr.tmp999999998.k3v9a0qz")) << "partial";
-  std::ofstream(at("x.exr.tmpabc")) << "not ours";
-  std::ofstream(at("x.exr.tmp999999997.K3")) << "not ours";
-  fs::create_symlink(dir_ / "x.exr.tmpabc", dir_ / "x.exr.tmp999999996.aaaaaaaa");
+  const std::string host = thisHostPart(at("probe"));
+  ASSERT_FALSE(host.empty());
+  ASSERT_NE(host, "farm-node-2");
+  ASSERT_EQ(
+      host.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"),
+      std::string::npos)
+      << host;
+  const std::string mine = "x.exr.tmp" + host + ".";
+  const std::string live = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    int hoursOld;
+    bool removed;
+  };
+  const Case cases[] = {
+      {mine + "999999999.k3v9a0qz", 0, true},
+      {mine + live + ".k3v9a0qz", 0, false},
+      {mine + live + ".k3v9a0qy", 25, true},
+      {"x.exr.tmpfarm-node-2.999999999.k3v9a0qz", 0, false},
+      {"x.exr.tmpfarm-node-2.999999998.k3v9a0qz", 23, false},
+      {"x.exr.tmpfarm-node-2.999999997.k3v9a0qz", 25, true},
+      {"x.exr.tmp999999999", 0, false},
+      {"x.exr.tmp999999998.k3v9a0qz", 0, false},
+      {"x.exr.tmp999999995", 25, true},
+      {"x.exr.tmp999999994.k3v9a0qz", 25, true},
+      {"x.exr.tmpabc", 25, false},
+      {"x.exr.tmp999999997.K3", 25, false},
+      {mine + "999999999.K3", 25, false},
+      {"x.exr.tmp" + host + "..999999999.k3v9a0qz", 25, false},
+      {"y.exr.tmp" + host + ".999999999.k3v9a0qz", 25, false},
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const Case &c : cases) {
+    std::ofstream(at(c.name)) << "partial";
+    fs::last_write_time(dir_ / c.name, now - std::chrono::hours(c.hoursOld));
+  }
+  fs::create_symlink(dir_ / "x.exr.tmpabc", dir_ / (mine + "999999996.aaaaaaaa"));
   writePicture(sample(false), at("x.exr"));
-  std::vector<std::string> left = othersThan("x.exr");
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"x.exr.tmp999999996.aaaaaaaa", "x.exr.tmp999999997.K3",
-                                            "x.exr.tmpabc"}));
+  for (const Case &c : cases) EXPECT_EQ(!fs::exists(dir_ / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::is_symlink(dir_ / (mine + "999999996.aaaaaaaa")));
 }
 
 // Temporary files are made new, under names no one can foresee, and never through a link:
 // a link planted at the name an earlier version would have used ("OUT.tmp<pid>") keeps its
-// file as it was, and none is made where a dangling one points.
+// file as it was, and none is made where a dangling one points (at a name of this version
+// too, with a guessed random part).
 TEST_F(PictureFiles, TemporaryFilesAreMadeNewAndNeverThroughALink) {
   const fs::path victim = dir_ / "victim";
   auto victimText = [&] { return test::fileBytes(victim); };
@@ -230,6 +283,8 @@ TEST_F(PictureFiles, TemporaryFilesAreMadeNewAndNeverThroughALink) {
   for (const std::string name : {"x.png", "x.exr", "x.pfm"}) {
     fs::create_symlink(victim, dir_ / (name + ".tmp" + pid));
     fs::create_symlink(dir_ / ("ghost" + name), dir_ / (name + ".tmp" + pid + ".aaaaaaaa"));
+    fs::create_symlink(dir_ / ("ghost" + name),
+                       dir_ / (name + ".tmp" + temporaryHostPart() + "." + pid + ".aaaaaaaa"));
     writePicture(sample(false), at(name));
     EXPECT_EQ(readPicture(at(name)).width, 5) << name;
     EXPECT_EQ(victimText(), "precious") << name;
