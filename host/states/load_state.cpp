@@ -386,6 +386,8 @@ uint32_t LoadState::findBlock(const LWBlockIdent *list) {
     if (token.kind != TokenKind::Begin) continue;  // data nobody read is passed over
     for (const LWBlockIdent *entry = list; entry->id; ++entry) {
       if (token.text.empty() || tokenOf(*entry) != token.text) continue;
+      // Values passed over on the way to the block are lost to the reader.
+      if (size_t value = firstValueIn(pos_, at); value < at) noteUnreadValue(value);
       blocks_.push_back({std::min(token.match, end), false});
       names_.push_back(token.text);
       pos_ = at + 1;
@@ -405,6 +407,12 @@ void LoadState::endBlock() {
   }
   lastFindFailed_ = false;
   Block block = blocks_.back();
+  // The rest of a line the reader took values from: each write is a line of its own, so
+  // the values read were not what was written there. Whole lines of values at the end of a
+  // block may be passed over by a reader that knows what they hold.
+  if (encoding_ == IoEncoding::Text && pos_ > 0 && pos_ < block.end && isValue(pos_) &&
+      isValue(pos_ - 1) && tokens_[pos_].line == tokens_[pos_ - 1].line)
+    noteUnreadValue(pos_);
   if (encoding_ == IoEncoding::Text)
     for (size_t at = pos_; at < block.end && at < tokens_.size(); ++at)
       if (tokens_[at].kind == TokenKind::Begin) {
@@ -421,6 +429,25 @@ void LoadState::endBlock() {
     pos_ = std::min(block.end + 1, limit());
     if (block.end >= limit()) pos_ = limit();
   }
+}
+
+bool LoadState::isValue(size_t at) const {
+  return at < tokens_.size() &&
+         (tokens_[at].kind == TokenKind::Word || tokens_[at].kind == TokenKind::String);
+}
+
+size_t LoadState::firstValueIn(size_t from, size_t to) const {
+  for (size_t at = from; at < to && at < tokens_.size(); ++at) {
+    if (isValue(at)) return at;
+    if (tokens_[at].kind == TokenKind::Begin) at = std::min(tokens_[at].match, to);
+  }
+  return to;
+}
+
+void LoadState::noteUnreadValue(size_t at) {
+  const Token &token = tokens_[at];
+  note(place(at) + ": " + (token.kind == TokenKind::String ? "text " : "") + quoted(token.text) +
+       (blocks_.empty() ? "" : " in block " + blockName()) + " left unread");
 }
 
 void LoadState::note(const std::string &what) {

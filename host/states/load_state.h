@@ -52,10 +52,12 @@ class LoadState {
   // with an unknown escape); a read that delivered fewer values than asked (the block or the
   // stream ended, or what stood there was not a value of the kind asked for), a string
   // that was not there, or a find that found none of its blocks; a block the reader passed
-  // over unread when it ended the block around it (text encoding: values may be passed
-  // over, as a reader that recognises what follows may skip it); anything left after the
-  // reader's last read at the top level. Placed by line ("line 4 of the data: ...") in the
-  // text encoding and by byte offset in the binary one.
+  // over unread when it ended the block around it; in the text encoding, values a find
+  // passed over on the way to its block, and the rest of a line the reader read values
+  // from when it ended the block (whole lines of values at the end of a block may be passed
+  // over, as a reader that recognises what they hold may skip them); anything left after
+  // the reader's last read at the top level. Placed by line ("line 4 of the data: ...") in
+  // the text encoding and by byte offset in the binary one.
   std::string problem() const;
 
  private:
@@ -89,6 +91,12 @@ class LoadState {
   int readString(char *buffer, int max);
   uint32_t findBlock(const LWBlockIdent *list);
   void endBlock();
+  // Text encoding: whether the token at `at` is a value (a word or text), and the first
+  // value in [from, to) outside the blocks there (`to` when none).
+  bool isValue(size_t at) const;
+  size_t firstValueIn(size_t from, size_t to) const;
+  // Records the value at `at`, in the block the read position is in, as left unread.
+  void noteUnreadValue(size_t at);
   // Records `what` as the problem unless one is recorded already.
   void note(const std::string &what);
   // "line 4 of the data" (text) or "byte 12 of the data" (binary) for a token or offset.

@@ -258,6 +258,58 @@ TEST(SceneFileFaults, SavedDataThatCannotBeReadWholeIsRefused) {
   }
 }
 
+// The line of `text` on which `needle` (which must be in it) starts, from 1.
+size_t lineOf(const std::string &text, const std::string &needle) {
+  const size_t at = text.find(needle);
+  EXPECT_NE(at, std::string::npos) << needle;
+  return at == std::string::npos
+             ? 0
+             : size_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+}
+
+// Values the module's reader passes over are refused as well, naming the first of them: the
+// rest of a line after the values read from it (each write is a line of its own, so the
+// reader took fewer values than were written there), and values between what it reads and
+// the next block it finds.
+TEST(SceneFileFaults, SavedDataWithValuesNothingReadsIsRefused) {
+  const std::string data = savedData(R"({"Kd": 0.5})");
+  ASSERT_EQ(dataFault(data), "");
+  const std::string at = "2:4: volumetrics[0].data: the saved data cannot be read: line ";
+  const std::string shadow = "\"cast_shadow\"\n    1346981460\n    1\n";
+  const std::string altitude = "\"altitude\"\n    1346650700\n    0 0 0 0 0 0 0 0\n";
+  const std::string record = "  { PluginDataParam\n    \"fog_flag\"";
+  const size_t shadowValue = lineOf(data, shadow) + 2, altitudeValue = lineOf(data, altitude) + 2;
+  const size_t second = lineOf(data, record);
+  struct Case {
+    std::string data, fault;
+  };
+  const Case cases[] = {
+      // A check box's line with more than its value.
+      {edited(data, shadow, "\"cast_shadow\"\n    1346981460\n    1 garbage\n"),
+       at + std::to_string(shadowValue) +
+           " of the data: \"garbage\" in block PluginDataParam left unread"},
+      {edited(data, shadow, "\"cast_shadow\"\n    1346981460\n    1 0\n"),
+       at + std::to_string(shadowValue) +
+           " of the data: \"0\" in block PluginDataParam left unread"},
+      // A double's line of nine bytes.
+      {edited(data, altitude, "\"altitude\"\n    1346650700\n    0 0 0 0 0 0 0 0 0\n"),
+       at + std::to_string(altitudeValue) +
+           " of the data: \"0\" in block PluginDataParam left unread"},
+      // A line nothing reads: after the count of records, between records, before the first
+      // value of the stream's block.
+      {edited(data, "\n  28\n", "\n  28\n  5\n"),
+       at + "4 of the data: \"5\" in block PluginDataLib left unread"},
+      {edited(data, "\n  28\n", "\n  28 5\n"),
+       at + "3 of the data: \"5\" in block PluginDataLib left unread"},
+      {edited(data, record, "  \"stray\"\n" + record),
+       at + std::to_string(second) +
+           " of the data: text \"stray\" in block PluginDataLib left unread"},
+      {edited(data, "256\n", "256\n7\n"), at + "2 of the data: \"7\" left unread"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(dataFault(cases[i].data), cases[i].fault) << "case " << i;
+}
+
 // Values that `settings` would refuse (not finite, or beyond the range of surface values)
 // are refused in saved data too, naming the setting; values `settings` takes with a
 // warning keep their warning.

@@ -255,6 +255,48 @@ TEST(LoadState, ReadsStopAtTheBlockEndAndEndBlkSkipsTheRest) {
   }
 }
 
+// Text encoding: what a reader passes over of the values. The rest of a line it read from,
+// and values a find passes over, are not read whole; a line read in several reads, and whole
+// lines at the end of a block, are.
+TEST(LoadState, ValuesPassedOverInTheTextEncoding) {
+  struct Case {
+    const char *stream;
+    int firstRead, secondRead;  // I4 values read in the block, before and after a find
+    bool findInner;             // whether a find of Inner goes between the two reads
+    const char *problem;
+  };
+  const Case cases[] = {
+      {"{ Outer\n  1 2\n}\n", 1, 1, false, ""},
+      {"{ Outer\n  1 2\n  3\n}\n", 2, 0, false, ""},
+      {"{ Outer\n  1 2\n}\n", 1, 0, false, "line 2 of the data: \"2\" in block Outer left unread"},
+      {"{ Outer\n  1 \"x\"\n}\n", 1, 0, false,
+       "line 2 of the data: text \"x\" in block Outer left unread"},
+      {"{ Outer\n  1\n  { Inner\n  }\n}\n", 1, 0, true, ""},
+      {"{ Outer\n  1\n  2\n  { Inner\n  }\n}\n", 1, 0, true,
+       "line 3 of the data: \"2\" in block Outer left unread"},
+      {"{ Outer\n  1\n  { Other\n  }\n  2\n  { Inner\n  }\n}\n", 1, 0, true,
+       "line 5 of the data: \"2\" in block Outer left unread"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    SCOPED_TRACE(c.stream);
+    LoadState load(IoEncoding::Text, c.stream);
+    const LWLoadState *l = load.record();
+    int32_t values[4] = {};
+    ASSERT_EQ(l->findBlk(l, kOuterList), kOuter.id);
+    EXPECT_EQ(l->readI4(l, values, c.firstRead), c.firstRead);
+    if (c.findInner) {
+      EXPECT_EQ(l->findBlk(l, kInnerList), kInner.id);
+      l->endBlk(l);
+    }
+    if (c.secondRead) {
+      EXPECT_EQ(l->readI4(l, values, c.secondRead), c.secondRead);
+    }
+    l->endBlk(l);
+    EXPECT_EQ(load.problem(), c.problem);
+  }
+}
+
 TEST(LoadState, StringsAreTruncatedToTheBufferAndAlwaysTerminated) {
   for (IoEncoding e : kEncodings) {
     SCOPED_TRACE(name(e));
