@@ -16,10 +16,12 @@ namespace {
 constexpr unsigned kMultiPartFlag = 0x1000;
 // Attribute names, type names and channel names are at most 255 characters long.
 constexpr size_t kMaxNameLength = 255;
-// No codec of OpenEXR packs an image of one flat colour much tighter than a few thousand
-// pixels a byte: a header claiming over a million pixels for each byte of its file belongs
-// to a truncated or forged file.
-constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 20;
+// No codec of OpenEXR packs an image of one flat colour tighter than about 33,000 pixels a
+// byte: the tightest, DWA's channels of no known kind, run-length codes a half (2 bytes) to
+// 1/64 and deflates that to 1/1032; a single tile of DWAB, as OpenEXR writes one flat channel,
+// packs 8,400. A header claiming more pixels than twice the tightest for each byte of its file
+// belongs to a truncated or forged file.
+constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 16;
 
 // OpenEXR reads the values of the types it knows by their type, not by the size field, so
 // that a size that disagrees with the type would make it read the following attributes from
@@ -121,7 +123,7 @@ void checkPixelData(const PixelData &data, uint64_t maxPixels, int64_t fileSize)
                             " bytes), more than the limit of " + std::to_string(maxBytes) +
                             " bytes");
   }
-  if (fileSize >= 0 && morePixelsThan(width, height, uint64_t(fileSize) * kMaxPixelsPerFileByte))
+  if (fileSize >= 0 && morePixelsThan(width, height, exrPixelsHeldBy(uint64_t(fileSize))))
     throw std::runtime_error("the EXR claims " + sizeText(data.width, data.height) +
                              " pixels, more than its " + std::to_string(fileSize) +
                              " bytes can hold (a truncated or damaged file)");
@@ -153,6 +155,11 @@ void checkValue(const std::string &name, const std::string &type, std::string_vi
 }
 
 }  // namespace
+
+uint64_t exrPixelsHeldBy(uint64_t fileBytes) {
+  return fileBytes > UINT64_MAX / kMaxPixelsPerFileByte ? UINT64_MAX
+                                                        : fileBytes * kMaxPixelsPerFileByte;
+}
 
 void checkExrHeader(const std::string &path, uint64_t maxPixels) {
   std::ifstream in(path, std::ios::binary);

@@ -15,4 +15,8 @@ namespace horizel::host {
 // OpenEXR then says what is wrong with them.
 void checkExrHeader(const std::string &path, uint64_t maxPixels);
 
+// The most pixels a window of an EXR of `fileBytes` bytes can hold, at the tightest any of
+// OpenEXR's codecs packs them.
+uint64_t exrPixelsHeldBy(uint64_t fileBytes);
+
 }  // namespace horizel::host

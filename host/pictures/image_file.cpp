@@ -1,19 +1,24 @@
 #include "host/pictures/image_file.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "host/pictures/display_window.h"
 #include "host/pictures/exr_file.h"
+#include "host/pictures/exr_header_check.h"
+#include "host/pictures/image_format.h"
 #include "host/pictures/oiio/oiio_image_reader.h"
 #include "host/pictures/pfm_file.h"
 #include "host/pictures/picture_values.h"
@@ -26,20 +31,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Format { Png, Exr, Pfm, Other };
-
-// By the file's first bytes, so that a misnamed file is still read by the right reader.
-Format formatOf(const std::string &file) {
-  char head[4] = {0, 0, 0, 0};
-  std::ifstream in(file, std::ios::binary);
-  in.read(head, sizeof head);
-  if (in.gcount() >= 4 && std::string(head + 1, 3) == "PNG") return Format::Png;
-  if (in.gcount() >= 4 && uint8_t(head[0]) == 0x76 && uint8_t(head[1]) == 0x2f &&
-      uint8_t(head[2]) == 0x31 && uint8_t(head[3]) == 0x01)
-    return Format::Exr;
-  if (in.gcount() >= 3 && head[0] == 'P' && head[1] == 'F' && std::isspace(head[2]))
-    return Format::Pfm;
-  return Format::Other;
+// The first bytes of `file`, which say its format, read through the one opening of every
+// image file: empty, with the system's reason in `error`, when it cannot be opened (no
+// permission to read it).
+std::optional<std::string> headOf(const std::string &file, std::string &error) {
+  // Non-blocking, so that a name that became a pipe does not wait for a writer.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string head(kImageHeadBytes, '\0');
+  size_t done = 0;
+  while (done < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  ::close(fd);
+  head.resize(done);
+  return head;
 }
 
 // The OpenImageIO reader library beside the program, opened once on first use.
@@ -81,9 +98,22 @@ void keepColour(Picture &&picture, ImagePixels &out) {
   out.rgb = std::move(picture.pixels);
 }
 
+// The frame an EXR is read as, checked against what its file can hold before the picture's
+// memory is taken: where the data window does not reach is black, so that a few hundred bytes
+// could otherwise claim a black frame of gigabytes.
+void checkExrFrame(const std::string &file, uint64_t fileBytes, uint64_t maxPixels) {
+  const PictureLayout layout = readExrLayout(file, maxPixels);
+  if (morePixelsThan(uint64_t(layout.frameWidth), uint64_t(layout.frameHeight),
+                     exrPixelsHeldBy(fileBytes)))
+    throw std::runtime_error("the EXR's display window claims " +
+                             sizeText(uint64_t(layout.frameWidth), uint64_t(layout.frameHeight)) +
+                             " pixels, more than its " + std::to_string(fileBytes) +
+                             " bytes can hold (a truncated or damaged file)");
+}
+
 // Reads with the host's own readers; false for a format they do not read.
-bool readOwnFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
-                   ImagePixels &out) {
+bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileBytes,
+                   uint64_t maxPixels, ImagePixels &out) {
   auto checkPng = [&](uint32_t width, uint32_t height, int channels) {
     const uint64_t pixels = uint64_t(width) * height;
     if (pixels > maxPixels)
@@ -95,34 +125,35 @@ bool readOwnFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPixe
                                std::to_string(fileBytes) +
                                " bytes can hold (a truncated or damaged file)");
   };
-  switch (formatOf(file)) {
-    case Format::Png:
+  switch (format) {
+    case ImageFormat::Png:
       keepColour(readPng(file, checkPng, true), out);
       return true;
-    case Format::Exr:
+    case ImageFormat::Exr:
+      checkExrFrame(file, fileBytes, maxPixels);
       // The whole frame: where the data window does not reach is black.
       keepColour(inDisplayWindow(readExr(file, maxPixels)), out);
       return true;
-    case Format::Pfm:
+    case ImageFormat::Pfm:
       keepColour(readPfm(file, maxPixels), out);
       return true;
-    case Format::Other:
-      break;
+    default:
+      return false;
   }
-  return false;
 }
 
-// Reads with the OpenImageIO library.
-bool readOtherFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
-                     ImagePixels &out, std::string &error) {
+// Reads with the OpenImageIO library, with the reader of `format` whatever the file's name.
+bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileBytes,
+                     uint64_t maxPixels, ImagePixels &out, std::string &error) {
   HorizelReadImageFunc *reader = oiioReader(error);
   if (!reader) return false;
   int w = 0, h = 0;
   float *rgb = nullptr;
   int encoded = 0;
   char why[512] = {0};
-  if (const int status = reader(file.c_str(), fileBytes, maxPixels, maxPictureBytes(maxPixels), &w,
-                                &h, &rgb, &encoded, why, sizeof why);
+  if (const int status =
+          reader(file.c_str(), oiioFormatName(format), fileBytes, maxPixels,
+                 maxPictureBytes(maxPixels), &w, &h, &rgb, &encoded, why, sizeof why);
       status != 0) {
     error = std::string(why) + (status == 2 ? kRaiseLimit : "");
     return false;
@@ -139,14 +170,26 @@ bool readOtherFormat(const std::string &file, uint64_t fileBytes, uint64_t maxPi
 }  // namespace
 
 bool readByHost(const std::string &file) {
-  return formatOf(file) != Format::Other;
+  std::string error;
+  const std::optional<std::string> head = headOf(file, error);
+  const std::optional<ImageFormat> format = head ? imageFormatOf(*head) : std::nullopt;
+  return format == ImageFormat::Png || format == ImageFormat::Exr || format == ImageFormat::Pfm;
 }
 
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
                    ImagePixels &out, std::string &error, ImageValues values) {
+  // Every image file is opened here first: one that cannot be read says why (no permission)
+  // before any reader, which would give reasons of its own.
+  const std::optional<std::string> head = headOf(file, error);
+  if (!head) return false;
+  const std::optional<ImageFormat> format = imageFormatOf(*head);
+  if (!format) {
+    error = imageFormatRefusal(*head);
+    return false;
+  }
   try {
-    if (!readOwnFormat(file, fileBytes, maxPixels, out) &&
-        !readOtherFormat(file, fileBytes, maxPixels, out, error))
+    if (!readOwnFormat(file, *format, fileBytes, maxPixels, out) &&
+        !readOtherFormat(file, *format, fileBytes, maxPixels, out, error))
       return false;
   } catch (const PictureLimitError &e) {
     error = e.what() + std::string(kRaiseLimit);

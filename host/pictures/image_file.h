@@ -1,7 +1,8 @@
-// Texture image files read into linear RGB. PNG, OpenEXR and PFM are read by the host's own
-// picture readers; every other format (JPEG, TIFF, HDR, ...) through OpenImageIO, which
-// lives in a library of its own that is loaded on first use, so that a render without such
-// images never pays for loading it.
+// Texture image files read into linear RGB, in the formats of host/pictures/image_format.h,
+// known by their first bytes. PNG, OpenEXR and PFM are read by the host's own picture
+// readers; JPEG, TIFF, HDR, TGA (and grey PFM) through OpenImageIO, which lives in a library
+// of its own that is loaded on first use, so that a render without such images never pays
+// for loading it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct ImagePixels {
 };
 
 // True when the host's own readers take `file`: PNG, OpenEXR and PFM, known by their first
-// bytes. Other files go to OpenImageIO.
+// bytes. Other files go to OpenImageIO, or are refused.
 bool readByHost(const std::string &file);
 
 // What readImageFile does with values that are not finite or beyond a scene's colours.
@@ -27,12 +28,14 @@ enum class ImageValues {
 };
 
 // Reads `file` of `fileBytes` bytes: the whole frame of an EXR (its display window), with
-// values made finite (see makeFinite) unless `values` asks for them as stored. A header
-// claiming more than `maxPixels` pixels, more than maxPictureBytes(maxPixels) bytes of pixel
-// data (every channel counted), or far more than the file's bytes can hold (a truncated or
-// forged file), is refused before any pixel memory is taken; so is a file that has no colour
-// channels, or that its decoder finds damaged. False, with the reason in `error`, when it
-// cannot be read.
+// values made finite (see makeFinite) unless `values` asks for them as stored. A file that
+// cannot be opened gives the system's reason ("Permission denied"), and one of a format a
+// scene may not name is refused, saying what it looks like, before any reader runs. A
+// header claiming more than `maxPixels` pixels, more than maxPictureBytes(maxPixels) bytes of
+// pixel data (every channel counted), or more than the file's bytes can hold (an EXR's frame
+// too; a truncated or forged file), is refused before any pixel memory is taken; so is a file
+// that has no colour channels, or that its decoder finds damaged. False, with the reason in
+// `error`, when it cannot be read.
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
                    ImagePixels &out, std::string &error,
                    ImageValues values = ImageValues::MadeFinite);

@@ -1,9 +1,13 @@
 // Odd and hostile images given to the program: textures and background plates with values
 // that are not finite, channel sets other than R, G, B, data windows smaller than the frame,
-// a cut JPEG, and pieces for `merge` that hold NaN or claim a huge frame.
+// a cut JPEG, pieces for `merge` that hold NaN or claim a huge frame, files that cannot be
+// read, and panoramas whose headers claim far more than their files hold.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -189,6 +193,134 @@ TEST_F(ImageInputs, MergeFindsTheGapBeforeTakingTheFramesMemory) {
   EXPECT_NE(output.find("no piece covers the pixels 4 16384 0 16384 of the 16384x16384 frame"),
             std::string::npos)
       << output;
+}
+
+// The uid and gid of `nobody`, whom file permissions bind.
+constexpr uid_t kNobody = 65534;
+
+// Runs the program with `arguments` as `nobody` (when the test runs as root, which file
+// permissions do not bind), in a forked child that drops root before it starts the program.
+// The exit status (-1 when it did not exit), with what it wrote in `output`; -2 when the
+// child could not become `nobody`.
+int runProgramAsNobody(const std::string &arguments, std::string &output) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    ::dup2(pipeEnds[1], 1);
+    ::dup2(pipeEnds[1], 2);
+    ::close(pipeEnds[0]);
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                             ::setuid(kNobody) != 0 || ::setuid(0) == 0))
+      ::_exit(125);
+    const std::string command = HORIZEL_PROGRAM_PATH " " + arguments;
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeEnds[1]);
+  output.clear();
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0)
+      output.append(buffer, size_t(n));
+    else if (errno != EINTR)
+      break;
+  ::close(pipeEnds[0]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 125) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A panorama, texture or plate that cannot be read for its permissions says so, naming the
+// file, as a scene or an OBJ mesh does: not that it is of another format, nor that the reader
+// "could not open" it.
+TEST_F(ImageInputs, UnreadableImagesSayPermissionDenied) {
+  // The folder is open to `nobody`, who must write the picture (there is none: each render is
+  // refused) and read the scenes.
+  fs::permissions(dir_, fs::perms::all);
+  writeTestExr(at("p.exr"), 4, 2, {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}});
+  writeNoiseJpeg(at("p.jpg"));
+  writeFile("p.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n\x80\x80\x80\x80");
+  for (const char *name : {"p.exr", "p.jpg", "p.hdr"}) fs::permissions(at(name), fs::perms::none);
+  auto withPanorama = [](const std::string &file) {
+    return json{{"environment", {{"file", file}}}};
+  };
+  struct Case {
+    json scene;
+    std::string message;
+  };
+  const Case cases[] = {
+      {withPanorama(at("p.exr")),
+       "cannot read panorama \"" + at("p.exr") + "\": Permission denied"},
+      {withPanorama(at("p.hdr")),
+       "cannot read panorama \"" + at("p.hdr") + "\": Permission denied"},
+      {texturedScene({{{"name", "T"}, {"file", at("p.exr")}}}, "T"),
+       "cannot read image \"" + at("p.exr") + "\": Permission denied"},
+      {texturedScene({{{"name", "T"}, {"file", at("p.jpg")}}}, "T"),
+       "cannot read image \"" + at("p.jpg") + "\": Permission denied"},
+      // The plate is read as pieces are, through OpenEXR, which says so in its own words.
+      {plateScene(at("p.exr")), "cannot read the picture " + at("p.exr")},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    json scene = c.scene;
+    scene["render"] = {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}};
+    const std::string sceneFile = writeFile("scene" + std::to_string(i) + ".json", scene.dump());
+    std::string output;
+    const int status = runProgramAsNobody(
+        "render " + sceneFile + " -q -o " + at("out" + std::to_string(i) + ".exr"), output);
+    if (status == -2) GTEST_SKIP() << "this test cannot drop root to run the program as nobody";
+    EXPECT_EQ(status, 2) << i << ": " << output;
+    EXPECT_NE(output.find("horizel: "), std::string::npos) << i << ": " << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << i << ": " << output;
+    EXPECT_NE(output.find("Permission denied"), std::string::npos) << i << ": " << output;
+  }
+}
+
+// Panoramas of a few hundred bytes whose headers claim a huge picture are refused before the
+// picture's memory is taken, within a 1 GiB address space: an EXR whose display window is a
+// frame far larger than its bytes could fill, a Radiance file whose size line claims more
+// lines than it holds, and a file the null reader would make 16384 × 16384 of black.
+TEST_F(ImageInputs, PanoramaHeadersClaimingHugePicturesAreRefusedWithinAGibibyte) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#endif
+#endif
+  writeTestExr(at("frame.exr"), {0, 0, 0, 0}, {0, 0, 8191, 4095},
+               {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}});
+  ASSERT_LT(fs::file_size(at("frame.exr")), 500u);
+  std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8192 +X 8192\n";
+  hdr.resize(435, '\x02');
+  writeFile("tall.hdr", hdr);
+  writeFile("sky.null?RES=16384x16384", std::string(256, 'x'));
+  struct Case {
+    std::string file, reason;
+  };
+  const Case cases[] = {
+      {at("frame.exr"), "the EXR's display window claims 8192x4096 pixels, more than its " +
+                            std::to_string(fs::file_size(at("frame.exr"))) + " bytes can hold"},
+      {at("tall.hdr"), "the image claims 8192x8192 pixels, more than its 435 bytes can hold"},
+      {at("sky.null?RES=16384x16384"), "it is of no image format known by its first bytes"},
+  };
+  for (const Case &c : cases) {
+    const json scene = {{"environment", {{"file", c.file}}},
+                        {"render", {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}}}};
+    std::string output;
+    const int status =
+        runShell("ulimit -v 1048576; exec " HORIZEL_PROGRAM_PATH " render '" +
+                     writeFile("scene.json", scene.dump()) + "' -q -o " + at("out.exr") + " 2>&1",
+                 output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.file << ": " << output;
+    EXPECT_NE(output.find("cannot read panorama \"" + c.file + "\": " + c.reason),
+              std::string::npos)
+        << output;
+  }
 }
 
 }  // namespace

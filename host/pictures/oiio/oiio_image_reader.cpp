@@ -21,6 +21,27 @@ constexpr int kFailed = 1, kOverLimit = 2;
 // forged file: lossy codecs pack a flat colour tight, but not that tight.
 constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 20;
 
+// The fewest bytes the pixels of a Radiance file of `width` × `height` take. Lines of 8 to
+// 32767 pixels may be run-length coded: 4 bytes, then each of the 4 channels in runs of at
+// most 127 equal values of 2 bytes each. Other lines, and lines not so coded, take 4 bytes a
+// pixel.
+uint64_t fewestRadianceBytes(uint64_t width, uint64_t height) {
+  constexpr uint64_t kLongestRun = 127;
+  const uint64_t line = width >= 8 && width <= 0x7fff
+                            ? 4 + 4 * 2 * ((width + kLongestRun - 1) / kLongestRun)
+                            : 4 * width;
+  return line * height;  // no overflow: both sides were found within the pixel limit
+}
+
+// Whether `width` × `height` pixels are more than a file of `fileBytes` bytes can hold in
+// `format`.
+bool moreThanFileHolds(const std::string &format, uint64_t width, uint64_t height,
+                       uint64_t fileBytes) {
+  if (format == "hdr") return fewestRadianceBytes(width, height) > fileBytes;
+  return fileBytes <= UINT64_MAX / kMaxPixelsPerFileByte &&
+         morePixelsThan(width, height, fileBytes * kMaxPixelsPerFileByte);
+}
+
 int fail(char *error, int errorSize, const std::string &why, int status = kFailed) {
   std::snprintf(error, size_t(errorSize), "%s", why.c_str());
   return status;
@@ -33,11 +54,14 @@ std::string sizeText(int width, int height) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int horizel_read_image(
-    const char *file, uint64_t fileBytes, uint64_t maxPixels, uint64_t maxBytes, int *width,
-    int *height, float **rgb, int *encoded, char *error, int errorSize) {
+    const char *file, const char *format, uint64_t fileBytes, uint64_t maxPixels, uint64_t maxBytes,
+    int *width, int *height, float **rgb, int *encoded, char *error, int errorSize) {
   const int status = horizel::host::guarded(-1, [&] {
-    auto in = OIIO::ImageInput::open(file);
+    // The reader of the format the caller found, never one chosen by the file's name.
+    auto in = OIIO::ImageInput::create(format);
     if (!in) return fail(error, errorSize, OIIO::geterror());
+    OIIO::ImageSpec opened;
+    if (!in->open(file, opened)) return fail(error, errorSize, in->geterror());
     const OIIO::ImageSpec &spec = in->spec();
     const int w = spec.width, h = spec.height, nc = spec.nchannels;
     if (w <= 0 || h <= 0 || nc <= 0) return fail(error, errorSize, "the image is empty");
@@ -56,8 +80,7 @@ extern "C" __attribute__((visibility("default"))) int horizel_read_image(
                       " channels (" + std::to_string(uint64_t(w) * uint64_t(h) * bytesPerPixel) +
                       " bytes), more than the limit of " + std::to_string(maxBytes) + " bytes",
                   kOverLimit);
-    if (fileBytes <= UINT64_MAX / kMaxPixelsPerFileByte &&
-        morePixelsThan(uint64_t(w), uint64_t(h), fileBytes * kMaxPixelsPerFileByte))
+    if (moreThanFileHolds(format, uint64_t(w), uint64_t(h), fileBytes))
       return fail(error, errorSize,
                   "the image claims " + sizeText(w, h) + " pixels, more than its " +
                       std::to_string(fileBytes) + " bytes can hold (a truncated or damaged file)");

@@ -1,5 +1,5 @@
 // Texture image files read into linear RGB: odd channel sets, windows, values that are not
-// finite, sizes given in bytes, and damaged files.
+// finite, sizes given in bytes, damaged files, and formats known by their first bytes.
 #include "host/pictures/image_file.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -32,6 +33,20 @@ class ImageFile : public test::TemporaryFolderTest {
     return readImageFile(file, fs::file_size(file), maxPixels, pixels, error);
   }
 };
+
+// Writes `path` through OpenImageIO, in the format its extension names: 4 × 2 pixels of one
+// colour.
+void writeThroughOiio(const std::string &path, OIIO::TypeDesc type = OIIO::TypeDesc::UINT8,
+                      int width = 4, int height = 2) {
+  auto out = OIIO::ImageOutput::create(path);
+  ASSERT_TRUE(out) << path << ": " << OIIO::geterror();
+  OIIO::ImageSpec spec(width, height, 3, type);
+  std::vector<float> values;
+  for (int i = 0; i < width * height; ++i) values.insert(values.end(), {0.5f, 0.25f, 0.125f});
+  ASSERT_TRUE(out->open(path, spec)) << path << ": " << out->geterror();
+  ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data())) << path;
+  out->close();
+}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -218,6 +233,171 @@ TEST_F(ImageFile, TruncatedJpegIsRefused) {
   writeFile("half.jpg", bytes.substr(0, bytes.size() / 2));
   EXPECT_FALSE(read(at("half.jpg"), pixels, error));
   EXPECT_NE(error.find("Premature end of JPEG file"), std::string::npos) << error;
+}
+
+// A scene may name the formats users bring (OpenEXR, Radiance HDR, PNG, JPEG, TIFF, PFM and
+// TGA), known by their first bytes whatever the file's name: a JPEG named `.null` is read as
+// the JPEG it is, not by the null reader that makes any file a black picture. Files of every
+// other format are refused before any reader runs, saying what they look like.
+TEST_F(ImageFile, OnlyTheCommonFormatsAreReadKnownByTheirFirstBytes) {
+  for (const char *name : {"x.jpg", "x.tif", "x.tga", "x.hdr", "x.png"}) {
+    writeThroughOiio(at(name));
+    ImagePixels named, misnamed;
+    std::string error;
+    ASSERT_TRUE(read(at(name), named, error)) << name << ": " << error;
+    fs::copy_file(at(name), at("as.null"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(read(at("as.null"), misnamed, error)) << name << " as .null: " << error;
+    EXPECT_EQ(misnamed.width, 4) << name;
+    EXPECT_EQ(misnamed.height, 2) << name;
+    EXPECT_EQ(misnamed.rgb, named.rgb) << name;
+    EXPECT_GT(misnamed.rgb.at(0), 0.1f) << name << ": the colour, not black";
+  }
+  struct Refused {
+    const char *written;  // written in the format of its extension, then named `as.exr`
+    const char *seen;     // what the refusal says it is
+  };
+  const Refused others[] = {
+      {"x.bmp", "a BMP file"},   {"x.gif", "a GIF file"},   {"x.dpx", "a DPX file"},
+      {"x.iff", "an IFF file"},  {"x.sgi", "an SGI file"},  {"x.ppm", "a PNM file"},
+      {"x.fits", "a FITS file"}, {"x.ico", "an ICO file"},  {"x.jp2", "a JPEG 2000 file"},
+      {"x.webp", "a WebP file"}, {"x.heic", "a HEIF file"},
+  };
+  const std::string accepted =
+      "a scene's images may be OpenEXR, Radiance HDR, PNG, JPEG, TIFF, PFM or TGA files";
+  for (const Refused &c : others) {
+    writeThroughOiio(at(c.written));
+    fs::copy_file(at(c.written), at("as.exr"), fs::copy_options::overwrite_existing);
+    for (const char *name : {c.written, "as.exr"}) {
+      ImagePixels pixels;
+      std::string error;
+      EXPECT_FALSE(read(at(name), pixels, error)) << name;
+      EXPECT_EQ(error, std::string("it is ") + c.seen + "; " + accepted) << name;
+    }
+  }
+  // Files of no known format, whatever their name says; the null reader would make these
+  // black pictures, the second one 16 × 16 as its name asks.
+  struct Unknown {
+    const char *name, *bytes, *says;
+  };
+  const Unknown unknown[] = {
+      {"notes.null", "just words\n", "it is of no image format known by its first bytes"},
+      {"big.null?RES=16x16", "just words\n", "it is of no image format known by its first bytes"},
+      {"words.jpg", "just words\n", "it is of no image format known by its first bytes"},
+      {"empty.tga", "", "it is empty"},
+  };
+  for (const Unknown &c : unknown) {
+    writeFile(c.name, c.bytes);
+    ImagePixels pixels;
+    std::string error;
+    EXPECT_FALSE(read(at(c.name), pixels, error)) << c.name;
+    EXPECT_EQ(error, std::string(c.says) + "; " + accepted) << c.name;
+  }
+}
+
+// The bytes of `file` with the EXR attribute `name` (a box2i) set to `box`.
+std::string withExrBox(const std::string &file, const std::string &name, const ExrBox &box) {
+  std::string bytes = test::fileBytes(file);
+  const std::string key = name + std::string("\0box2i\0", 7) + std::string("\x10\0\0\0", 4);
+  const size_t at = bytes.find(key);
+  EXPECT_NE(at, std::string::npos) << name;
+  const int32_t values[4] = {box.x0, box.y0, box.x1, box.y1};
+  std::memcpy(&bytes[at + key.size()], values, sizeof values);
+  return bytes;
+}
+
+// An EXR is read as its display window, black beyond the data window: a window, display or
+// data, of more pixels than a file of its size could hold at any of OpenEXR's compressions
+// is a forged file, refused before the picture's memory is taken (a 1 × 1 data window in an
+// 8192 × 4096 frame would be a black panorama of over a gigabyte).
+TEST_F(ImageFile, ExrWindowsLargerThanTheFileCanHoldAreRefused) {
+  test::writeTestExr(at("dot.exr"), {0, 0, 0, 0}, {0, 0, 0, 0},
+                     {{"R", {1.0f}}, {"G", {1.0f}}, {"B", {1.0f}}});
+  const std::string dot = test::fileBytes(at("dot.exr"));
+  struct Case {
+    const char *what;
+    std::string bytes;
+    const char *refusal;  // empty when read
+  };
+  const Case cases[] = {
+      {"a frame the file can hold", withExrBox(at("dot.exr"), "displayWindow", {0, 0, 1023, 511}),
+       ""},
+      {"a forged frame", withExrBox(at("dot.exr"), "displayWindow", {0, 0, 8191, 4095}),
+       "the EXR's display window claims 8192x4096 pixels, more than its "},
+      {"a forged frame far from the data",
+       withExrBox(at("dot.exr"), "displayWindow", {-20000, 0, -20000 + 8191, 4095}),
+       "the EXR's display window claims 8192x4096 pixels, more than its "},
+      {"a forged data window", withExrBox(at("dot.exr"), "dataWindow", {0, 0, 8191, 4095}),
+       "the EXR claims 8192x4096 pixels, more than its "},
+  };
+  for (const Case &c : cases) {
+    writeFile("forged.exr", c.bytes);
+    ImagePixels pixels;
+    std::string error;
+    const bool ok = read(at("forged.exr"), pixels, error);
+    if (!*c.refusal) {
+      ASSERT_TRUE(ok) << c.what << ": " << error;
+      EXPECT_EQ(pixels.width, 1024) << c.what;
+      EXPECT_EQ(pixels.rgb.at(0), 1.0f) << c.what;
+      EXPECT_EQ(pixels.rgb.at(3), 0.0f) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(error.find(c.refusal), 0u) << c.what << ": " << error;
+    EXPECT_NE(error.find(std::to_string(c.bytes.size()) + " bytes can hold"), std::string::npos)
+        << c.what << ": " << error;
+  }
+}
+
+// A Radiance line of at least 8 pixels holds each channel in runs of at most 127 values of 2
+// bytes (4 bytes a line more), a narrower one 4 bytes a pixel: a size line claiming more than
+// the file can hold is refused before the picture's memory is taken. Files written as tightly
+// as the format allows are read.
+TEST_F(ImageFile, RadianceSizeLinesBeyondWhatTheFileCanHoldAreRefused) {
+  const std::string header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+  struct Case {
+    const char *what;
+    std::string bytes;
+    const char *refusal;  // empty when read
+  };
+  auto padded = [](std::string text, size_t size) {
+    text.resize(size, '\x02');
+    return text;
+  };
+  // One line of 8192 pixels of one colour takes 4 + 4 × 65 × 2 bytes.
+  std::string line("\x02\x02\x20\x00", 4);
+  for (int c = 0; c < 4; ++c)
+    for (int run = 0; run < 65; ++run) line += run < 64 ? "\xff\x80" : "\xc0\x80";
+  const Case cases[] = {
+      {"8192x8192 in 435 bytes", padded(header + "-Y 8192 +X 8192\n", 435),
+       "the image claims 8192x8192 pixels, more than its 435 bytes can hold"},
+      {"narrow lines, flat", padded(header + "-Y 64 +X 4\n", 1000),
+       "the image claims 4x64 pixels, more than its 1000 bytes can hold"},
+      {"one line short", header + "-Y 3 +X 8192\n" + line + line,
+       "the image claims 8192x3 pixels, more than its "},
+      {"as tight as the format allows", header + "-Y 2 +X 8192\n" + line + line, ""},
+  };
+  for (const Case &c : cases) {
+    writeFile("sky.hdr", c.bytes);
+    ImagePixels pixels;
+    std::string error;
+    const bool ok = read(at("sky.hdr"), pixels, error);
+    if (!*c.refusal) {
+      ASSERT_TRUE(ok) << c.what << ": " << error;
+      EXPECT_EQ(pixels.width, 8192) << c.what;
+      EXPECT_EQ(pixels.height, 2) << c.what;
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.what;
+    EXPECT_EQ(error.find(c.refusal), 0u) << c.what << ": " << error;
+  }
+  // And what OpenImageIO writes, narrow and wide.
+  writeThroughOiio(at("narrow.hdr"), OIIO::TypeDesc::FLOAT, 4, 64);
+  writeThroughOiio(at("wide.hdr"), OIIO::TypeDesc::FLOAT, 8192, 3);
+  for (const char *name : {"narrow.hdr", "wide.hdr"}) {
+    ImagePixels pixels;
+    std::string error;
+    EXPECT_TRUE(read(at(name), pixels, error)) << name << ": " << error;
+  }
 }
 
 }  // namespace

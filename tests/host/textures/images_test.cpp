@@ -158,8 +158,9 @@ TEST_F(ImageTest, PixelLimitCanBeChangedThroughTheEnvironment) {
 }
 
 TEST_F(ImageTest, OtherFormatsLoadThroughTheReaderLibrary) {
-  // Formats the host does not read itself go through the library opened on first use.
-  for (const char *name : {"tiles.tga", "tiles.bmp"}) {
+  // Formats the host does not read itself go through the library opened on first use; those
+  // a scene may not name are refused, naming the file.
+  for (const char *name : {"tiles.tga", "tiles.tif"}) {
     std::string file = writePng(name, 2, 1, {255, 128, 0, 0, 64, 255});
     std::string error;
     Image *img = imageStore().load(file, "", &error);
@@ -172,6 +173,11 @@ TEST_F(ImageTest, OtherFormatsLoadThroughTheReaderLibrary) {
   std::string error;
   EXPECT_EQ(imageStore().load(at("garbage.jpg"), "", &error), nullptr);
   EXPECT_NE(error.find("garbage.jpg"), std::string::npos) << error;
+  const std::string bmp = writePng("tiles.bmp", 2, 1, {255, 128, 0, 0, 64, 255});
+  EXPECT_EQ(imageStore().load(bmp, "", &error), nullptr);
+  EXPECT_EQ(error, "cannot read image \"" + bmp +
+                       "\": it is a BMP file; a scene's images may be OpenEXR, Radiance HDR, PNG, "
+                       "JPEG, TIFF, PFM or TGA files");
 }
 
 // The reader library's entry gives a reason with every failure, also when memory runs out and
@@ -190,8 +196,8 @@ TEST_F(ImageTest, TheReaderLibraryGivesAReasonWhenMemoryRunsOut) {
   const uint64_t bytes = fs::file_size(file);
   {
     test::AllocationFailure noMemory;
-    status = read(file.c_str(), bytes, 1 << 20, uint64_t(16) << 20, &w, &h, &rgb, &encoded, why,
-                  sizeof why);
+    status = read(file.c_str(), "targa", bytes, 1 << 20, uint64_t(16) << 20, &w, &h, &rgb, &encoded,
+                  why, sizeof why);
   }
   EXPECT_NE(status, 0);
   EXPECT_STRNE(why, "");
