@@ -27,7 +27,8 @@ namespace horizel::host {
 class PanoramaPyramid {
  public:
   // `rgb` holds width × height linear RGB triples, row by row from the top, finite and not
-  // negative (the caller cleans them). width and height are at least 1.
+  // negative (the caller cleans them and holds them to the colour limit). width and height
+  // are at least 1.
   PanoramaPyramid(int width, int height, std::vector<float> rgb);
 
   int width() const { return levels_[0].width; }
