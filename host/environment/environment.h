@@ -45,8 +45,8 @@
 // A direction need not be of unit length. A zero or non-finite direction sees black and has
 // density 0.
 //
-// Size: the pixels (12 bytes each) and about 11 bytes a pixel more for the pyramid, the
-// running sums and the distribution (a 4096 × 2048 panorama: about 190 MB; building one
+// Size: the pixels (12 bytes each) and about 13 bytes a pixel more for the pyramid, the
+// running sums and the distribution (a 4096 × 2048 panorama: about 210 MB; building one
 // takes as much again for a moment). A scene should hold one and share it, for example as
 // std::shared_ptr<const Environment>; copies copy everything.
 #pragma once
