@@ -16,6 +16,7 @@
 #include "host/film/film_outputs.h"
 #include "host/loader/module_loader.h"
 #include "host/pictures/image_output.h"
+#include "host/pictures/picture_values.h"
 #include "host/render/render_plan.h"
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
@@ -109,6 +110,15 @@ int renderFrames(const RenderPlan &plan, RenderSession &session, bool quiet, Ren
     const auto frameEnd = std::chrono::steady_clock::now();
     phases.addFrame(session.lastStats(),
                     std::chrono::duration<double>(frameEnd - frameStart).count());
+    // A broken render (NaN or infinite values) is never written nor reported as done.
+    if (const uint64_t broken = countNonFinite(picture)) {
+      bar.finish();
+      return fail(f.output + ": " + (plan.request().frames.empty() ? "" : label + ": ") +
+                      "the rendered picture holds " + std::to_string(broken) + " value" +
+                      (broken == 1 ? " that is" : "s that are") +
+                      " not finite numbers (NaN or infinite); it is not written",
+                  kFailureStatus);
+    }
     try {
       writePicture(picture, f.output);
       phases.output +=

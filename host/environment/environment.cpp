@@ -4,26 +4,41 @@
 #include <utility>
 
 #include "host/environment/panorama_irradiance.h"
+#include "host/scene/scene_limits.h"
 
 namespace horizel::host {
 
 namespace {
 
-// Replaces every negative, NaN or infinite component with 0; returns how many pixels had one.
-size_t cleanPixels(std::vector<float> &rgb) {
-  size_t bad = 0;
+// How many pixels cleanPixels changed, and why.
+struct CleanedPixels {
+  size_t bad = 0;   // with a component negative, NaN or infinite: taken as 0
+  size_t held = 0;  // with none of those, but a component beyond the colour limit: held to it
+};
+
+// Replaces every negative, NaN or infinite component with 0, and holds finite ones to the
+// scene's colour limit, so that no sum over the picture overflows.
+CleanedPixels cleanPixels(std::vector<float> &rgb) {
+  constexpr float kLimit = float(limits::kMaxLevel);
+  CleanedPixels cleaned;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
-    bool any = false;
+    bool bad = false, held = false;
     for (size_t c = 0; c < 3; ++c) {
       float &v = rgb[i + c];
       if (!(v >= 0) || std::isinf(v)) {
         v = 0;
-        any = true;
+        bad = true;
+      } else if (v > kLimit) {
+        v = kLimit;
+        held = true;
       }
     }
-    if (any) ++bad;
+    if (bad)
+      ++cleaned.bad;
+    else if (held)
+      ++cleaned.held;
   }
-  return bad;
+  return cleaned;
 }
 
 bool allAlike(const std::vector<float> &rgb) {
@@ -53,7 +68,8 @@ Environment::Environment(int width, int height, std::vector<float> rgb, double i
 
 std::optional<Environment> Environment::fromPixels(int width, int height, std::vector<float> rgb,
                                                    const EnvironmentSettings &settings,
-                                                   std::string *error, size_t *badPixels) {
+                                                   std::string *error, size_t *badPixels,
+                                                   size_t *heldPixels) {
   auto fail = [&](std::string why) -> std::optional<Environment> {
     if (error) *error = std::move(why);
     return std::nullopt;
@@ -66,8 +82,9 @@ std::optional<Environment> Environment::fromPixels(int width, int height, std::v
   if (rgb.size() != values)
     return fail("a " + std::to_string(width) + "x" + std::to_string(height) + " panorama needs " +
                 std::to_string(values) + " values, not " + std::to_string(rgb.size()));
-  const size_t bad = cleanPixels(rgb);
-  if (badPixels) *badPixels = bad;
+  const CleanedPixels cleaned = cleanPixels(rgb);
+  if (badPixels) *badPixels = cleaned.bad;
+  if (heldPixels) *heldPixels = cleaned.held;
   return Environment(width, height, std::move(rgb), settings.intensity, settings.headingDegrees);
 }
 

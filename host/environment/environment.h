@@ -17,6 +17,8 @@
 //
 // Radiance is the picture's linear RGB times the intensity. Pixels that are negative, not a
 // number or infinite are taken as 0 (each bad component of a pixel; the pixels are counted).
+// Finite components beyond the scene's colour limit (limits::kMaxLevel, 1,000,000) are held
+// to it (those pixels are counted too), so that every sum over the picture stays finite.
 //
 // For the renderer (all functions const; no allocation, no lock; any number of threads):
 //   radiance(d)          what a ray along d sees: bilinear between pixel centres;
@@ -43,8 +45,8 @@
 // A direction need not be of unit length. A zero or non-finite direction sees black and has
 // density 0.
 //
-// Size: the pixels (12 bytes each) and about 11 bytes a pixel more for the pyramid, the
-// running sums and the distribution (a 4096 × 2048 panorama: about 190 MB; building one
+// Size: the pixels (12 bytes each) and about 13 bytes a pixel more for the pyramid, the
+// running sums and the distribution (a 4096 × 2048 panorama: about 210 MB; building one
 // takes as much again for a moment). A scene should hold one and share it, for example as
 // std::shared_ptr<const Environment>; copies copy everything.
 #pragma once
@@ -81,14 +83,16 @@ class Environment {
  public:
   // A panorama from width × height linear RGB triples, rows from the top. Pixels that are
   // negative, not a number or infinite are taken as 0; `badPixels`, when given, receives how
-  // many there were. Null, with the reason in `error`, when the sizes do not agree with the
-  // pixels or the settings cannot be used.
+  // many there were. Components beyond the colour limit are held to it; `heldPixels`, when
+  // given, receives how many pixels (of those not bad) had one. Null, with the reason in
+  // `error`, when the sizes do not agree with the pixels or the settings cannot be used.
   static std::optional<Environment> fromPixels(int width, int height, std::vector<float> rgb,
                                                const EnvironmentSettings &settings,
                                                std::string *error = nullptr,
-                                               size_t *badPixels = nullptr);
+                                               size_t *badPixels = nullptr,
+                                               size_t *heldPixels = nullptr);
   // The same colour from every direction (a backdrop colour): a one-pixel panorama.
-  // Components below 0 or not finite are taken as 0.
+  // Components below 0 or not finite are taken as 0, those beyond the colour limit held to it.
   static Environment constant(Vec3 colour);
 
   int width() const { return pyramid_.width(); }

@@ -7,6 +7,7 @@
 
 #include "host/files/input_files.h"
 #include "host/pictures/image_file.h"
+#include "host/scene/scene_limits.h"
 #include "host/textures/stderr_capture.h"
 
 namespace horizel::host {
@@ -59,15 +60,22 @@ EnvironmentFileResult loadEnvironmentFile(const std::string &file,
   } catch (const std::bad_alloc &) {
     return fail("not enough memory");
   }
-  size_t bad = 0;
+  size_t bad = 0, held = 0;
   std::string why;
   const int w = pixels.width, h = pixels.height;
-  result.environment = Environment::fromPixels(w, h, std::move(pixels.rgb), settings, &why, &bad);
+  result.environment =
+      Environment::fromPixels(w, h, std::move(pixels.rgb), settings, &why, &bad, &held);
   if (!result.environment) return fail(why);
   if (bad > 0)
     result.warnings.push_back(named + ": " + std::to_string(bad) +
                               (bad == 1 ? " pixel is" : " pixels are") +
                               " negative, not a number or infinite, and taken as black");
+  if (held > 0) {
+    const std::string limit = std::to_string(static_cast<long long>(limits::kMaxLevel));
+    result.warnings.push_back(named + ": " + std::to_string(held) +
+                              (held == 1 ? " pixel is" : " pixels are") + " brighter than " +
+                              limit + " and held to " + limit);
+  }
   if (w == 1 && h == 1)
     result.warnings.push_back(named +
                               " is a single pixel: it gives the same light from "

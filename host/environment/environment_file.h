@@ -19,6 +19,7 @@ struct EnvironmentFileResult {
   std::string error;
   // Set on success, one line each, naming the file:
   //   - how many pixels were negative, not a number or infinite (taken as 0);
+  //   - how many others were brighter than the colour limit (held to it);
   //   - a one-pixel picture, which lights every direction alike (accepted as a constant);
   //   - a picture that is not twice as wide as high, which is stretched over the sphere.
   std::vector<std::string> warnings;

@@ -111,7 +111,7 @@ void PanoramaPyramid::addRunningSums(Level &l) {
     l.prefixAt[size_t(y)] = int64_t(l.prefix.size());
     double sum[3] = {0, 0, 0};
     for (int x = 0; x <= w; ++x) {
-      for (int c = 0; c < 3; ++c) l.prefix.push_back(float(sum[c]));
+      for (int c = 0; c < 3; ++c) l.prefix.push_back(sum[c]);
       if (x == w) break;
       for (int c = 0; c < 3; ++c)
         sum[c] += l.rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)];
@@ -150,9 +150,9 @@ Vec3 PanoramaPyramid::texelRun(const Level &l, int y, int64_t first, int64_t cou
   const float *row = &l.rgb[size_t(y) * size_t(w) * 3];
   const int64_t start = ((first % w) + w) % w;
   if (count > kDirectRun && l.prefixAt[size_t(y)] >= 0) {
-    const float *sums = &l.prefix[size_t(l.prefixAt[size_t(y)])];
+    const double *sums = &l.prefix[size_t(l.prefixAt[size_t(y)])];
     const int64_t whole = count / w, rest = count % w;
-    auto sumTo = [&](int64_t i, int c) { return double(sums[size_t(i) * 3 + size_t(c)]); };
+    auto sumTo = [&](int64_t i, int c) { return sums[size_t(i) * 3 + size_t(c)]; };
     double out[3];
     for (int c = 0; c < 3; ++c) {
       const double part = start + rest <= w

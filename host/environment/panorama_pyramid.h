@@ -27,7 +27,8 @@ namespace horizel::host {
 class PanoramaPyramid {
  public:
   // `rgb` holds width × height linear RGB triples, row by row from the top, finite and not
-  // negative (the caller cleans them). width and height are at least 1.
+  // negative (the caller cleans them and holds them to the colour limit). width and height
+  // are at least 1.
   PanoramaPyramid(int width, int height, std::vector<float> rgb);
 
   int width() const { return levels_[0].width; }
@@ -68,7 +69,9 @@ class PanoramaPyramid {
     std::vector<float> rgb;
     std::vector<double> rowSum;     // per row, the RGB sum of its texels
     std::vector<int64_t> prefixAt;  // per row, where its running sums start, or -1
-    std::vector<float> prefix;      // running sums: width + 1 RGB triples per such row
+    // Running sums: width + 1 RGB triples per such row, in double precision, so that the
+    // difference of two (a run of dim texels after a bright one) keeps the run's light.
+    std::vector<double> prefix;
   };
 
   static Vec3 texel(const Level &l, int x, int y) {

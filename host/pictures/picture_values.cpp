@@ -24,6 +24,12 @@ uint64_t countNonFinite(const std::vector<float> &values) {
   return count;
 }
 
+uint64_t countNonFinite(const Picture &picture) {
+  uint64_t count = countNonFinite(picture.pixels) + countNonFinite(picture.alpha);
+  for (const PassChannel &pass : picture.passes) count += countNonFinite(pass.values);
+  return count;
+}
+
 std::string madeFiniteWarning(const std::string &file, uint64_t count) {
   const std::string limit = std::to_string(static_cast<long long>(kMaxImageValue));
   return file + ": " + std::to_string(count) + " image value" + (count == 1 ? " was" : "s were") +

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/scene/picture.h"
 #include "host/scene/scene_limits.h"
 
 namespace horizel::host {
@@ -23,6 +24,10 @@ uint64_t makeFinite(std::vector<float> &values);
 
 // How many of `values` are NaN or infinite.
 uint64_t countNonFinite(const std::vector<float> &values);
+
+// How many values of `picture` are NaN or infinite: its colour, coverage and render passes.
+// A render that gives any is broken, and its picture is not written.
+uint64_t countNonFinite(const Picture &picture);
 
 // The warning for `count` values of `file` made finite: "FILE: N image values were ...".
 std::string madeFiniteWarning(const std::string &file, uint64_t count);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,63 @@ TEST_F(EnvironmentScene, ACatcherShowsTheEnvironmentsShadow) {
   EXPECT_LT(shadowed, 0.9 * ground.x);
   EXPECT_GT(shadowed, 0.5 * ground.x);
   EXPECT_EQ(at(without, footX, footY).x, float(ground.x)) << "without the service";
+}
+
+// A Radiance .hdr of flat (not run-length) RGBE pixels, each given as its four bytes.
+std::string hdrBytes(int w, int h, const std::vector<std::array<unsigned char, 4>> &rgbe) {
+  std::string bytes = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " +
+                      std::to_string(w) + "\n";
+  for (const auto &p : rgbe) bytes.append(reinterpret_cast<const char *>(p.data()), 4);
+  return bytes;
+}
+
+// Panoramas with finite values far beyond any light (the largest a float or an RGBE pixel
+// holds), everywhere or in one pixel, under the highest intensity: the program renders a
+// finite picture, with the values held to the colour limit and a warning saying so.
+TEST_F(EnvironmentScene, HugeFiniteValuesGiveAFinitePicture) {
+  const int w = 64, h = 32;
+  const std::vector<float> all(size_t(w) * h, std::numeric_limits<float>::max());
+  std::vector<float> one(size_t(w) * h, 0.25f);
+  one[size_t(2) * w + 40] = 3e38f;  // by the zenith
+  const std::array<unsigned char, 4> dim{128, 128, 128, 128}, brightest{255, 255, 255, 255};
+  std::vector<std::array<unsigned char, 4>> rgbe(size_t(w) * h, dim);
+  rgbe[5] = brightest;
+  struct Case {
+    std::string name;
+    double intensity;
+    int held;
+  };
+  const Case cases[] = {
+      {"all.exr", 1, w * h}, {"one.exr", 1e6, 1}, {"one.hdr", 1e6, 1}, {"all.exr", 1e6, w * h}};
+  writeTestExr((dir_ / "all.exr").string(), w, h, {{"R", all}, {"G", all}, {"B", all}});
+  writeTestExr((dir_ / "one.exr").string(), w, h, {{"R", one}, {"G", one}, {"B", one}});
+  writeFile("one.hdr", hdrBytes(w, h, rgbe));
+  for (const Case &c : cases) {
+    const std::string file = (dir_ / c.name).string(), out = (dir_ / "out.exr").string();
+    json scene = {
+        {"render", {{"width", 24}, {"height", 16}, {"samples", 2}}},
+        {"camera", {{"position", {0, 1, 0}}, {"rotation", {0, -60, 0}}, {"fov", 120}}},
+        {"environment", {{"file", file}, {"intensity", c.intensity}}},
+        {"radiosity", {{"mode", "backdrop"}, {"rays", 16}}},
+        {"objects",
+         {{{"shape", "sphere"},
+           {"position", {0, 1, 3}},
+           {"radius", 1},
+           {"surface", {{"specular", 0.5}, {"reflection", 0.5}}}}}},
+        {"volumetrics", {{{"server", "Vethra_Horizel"}, {"settings", {{"altitude", 0}}}}}}};
+    const std::string sceneFile = writeFile("scene.json", scene.dump());
+    std::string said;
+    const std::string what = c.name + " at " + std::to_string(c.intensity);
+    ASSERT_EQ(runProgram("render " + sceneFile + " -q -o " + out, said), 0) << what << said;
+    const std::string warning = std::to_string(c.held) +
+                                (c.held == 1 ? " pixel is" : " pixels are") +
+                                " brighter than 1000000 and held to 1000000";
+    EXPECT_NE(said.find(warning), std::string::npos) << what << ": " << said;
+    const Picture p = host::readPicture(out);
+    size_t broken = 0;
+    for (float v : p.pixels) broken += !std::isfinite(v);
+    EXPECT_EQ(broken, 0u) << what << ": values that are NaN or infinite";
+  }
 }
 
 // Panoramas that cannot be used refuse the scene at "environment.file", naming the file; bad

@@ -186,6 +186,13 @@ TEST_F(EnvironmentFileTest, Warnings) {
   rgb[10] = nan;
   rgb[11] = -0.5f;
   rgb[40] = inf;
+  // Finite values beyond the colour limit: the largest float, which both formats hold.
+  std::vector<float> huge = ramp(8, 4);
+  huge[6] = std::numeric_limits<float>::max();
+  huge[50] = huge[51] = 3e38f;
+  std::vector<float> hugeAndBad = ramp(8, 4);
+  hugeAndBad[0] = 2e6f;
+  hugeAndBad[30] = -1;
   struct Case {
     std::string name;
     int w, h;
@@ -215,6 +222,13 @@ TEST_F(EnvironmentFileTest, Warnings) {
        ramp(30, 20),
        {" is 30x20, not twice as wide as high: it is stretched over the sphere"}},
       {"odd.exr", 9, 4, ramp(9, 4), {}},
+      {"huge.exr", 8, 4, huge, {": 3 pixels are brighter than 1000000 and held to 1000000"}},
+      {"huge_and_bad.exr",
+       8,
+       4,
+       hugeAndBad,
+       {": 1 pixel is negative, not a number or infinite, and taken as black",
+        ": 1 pixel is brighter than 1000000 and held to 1000000"}},
   };
   for (const Case &c : cases) {
     const std::string file = write(c.name, c.w, c.h, c.rgb);
@@ -223,6 +237,29 @@ TEST_F(EnvironmentFileTest, Warnings) {
     ASSERT_EQ(loaded.warnings.size(), c.warnings.size()) << c.name;
     for (size_t i = 0; i < c.warnings.size(); ++i)
       EXPECT_EQ(loaded.warnings[i], "panorama \"" + file + "\"" + c.warnings[i]) << c.name;
+  }
+  // A Radiance .hdr written byte by byte, flat RGBE pixels, two of them the largest it holds
+  // (about 1.7e38).
+  std::string hdr = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 8\n";
+  for (int i = 0; i < 32; ++i) hdr += i == 2 || i == 16 ? "\xff\xff\xff\xff" : "\x80\x40\x20\x81";
+  const std::string hugeHdr = writeFile("huge.hdr", hdr);
+  const EnvironmentFileResult fromHdr = loadEnvironmentFile(hugeHdr, {});
+  ASSERT_TRUE(fromHdr.environment) << fromHdr.error;
+  EXPECT_EQ(fromHdr.warnings,
+            std::vector<std::string>{"panorama \"" + hugeHdr +
+                                     "\": 2 pixels are brighter than 1000000 and held to 1000000"});
+  EXPECT_NEAR(fromHdr.environment->pixel(1, 0).x, 1.0, 0.01);
+  // Held values are at the limit, and what the sky gives stays finite.
+  for (const char *name : {"huge.exr", "huge.hdr"}) {
+    const EnvironmentFileResult loaded = loadEnvironmentFile(at(name), {1e6, 0});
+    ASSERT_TRUE(loaded.environment) << name;
+    EXPECT_EQ(loaded.environment->pixel(2, 0).x, 1e6) << name;
+    EXPECT_EQ(loaded.environment->pixel(0, 2)[name[5] == 'e' ? 2 : 0], 1e6) << name;
+    for (double spread : {0.0, 0.1, 1.0, 2.0}) {
+      const Vec3 l = loaded.environment->radiance({0, 1, 0.1}, spread);
+      EXPECT_TRUE(std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z))
+          << name << ", spread " << spread;
+    }
   }
   // A single pixel is the same light from every direction.
   const EnvironmentFileResult one = loadEnvironmentFile(at("one.exr"), {});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "host/scene/scene_limits.h"
 
 namespace horizel::host {
 namespace {
@@ -88,6 +90,62 @@ TEST(Environment, BadPixelsAreBlackAndCounted) {
     ASSERT_TRUE(std::isfinite(env->pdf(d)));
   }
   EXPECT_TRUE(std::isfinite(env->irradiance({0, 1, 0}).x));
+}
+
+// Values beyond the scene's colour limit (finite ones too: .hdr and OpenEXR hold up to about
+// 3.4e38) are held to it, so that no sum over the picture overflows: every lookup stays
+// finite, at the highest intensity too.
+TEST(Environment, ValuesBeyondTheColourLimitAreHeld) {
+  const float huge = std::numeric_limits<float>::max();
+  const float limit = float(limits::kMaxLevel);
+  const int w = 64, h = 32;
+  struct Case {
+    std::string what;
+    std::vector<float> rgb;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"every pixel at the float limit", std::vector<float>(size_t(w) * h * 3, huge)});
+  cases.push_back({"one pixel", std::vector<float>(size_t(w) * h * 3, 0.5f)});
+  cases.back().rgb[(3 * w + 10) * 3 + 1] = huge;
+  cases.push_back({"a column by the pole", randomMap(w, h, 5)});
+  for (int y = 0; y < 4; ++y)
+    for (int c = 0; c < 3; ++c) cases.back().rgb[(size_t(y) * w + 7) * 3 + c] = 1e30f;
+  cases.push_back({"just beyond", std::vector<float>(size_t(w) * h * 3, 1.0f)});
+  cases.back().rgb[0] = std::nextafter(limit, huge);
+  for (const Case &c : cases) {
+    size_t bad = 99;
+    auto env = Environment::fromPixels(w, h, c.rgb, {limits::kMaxLevel, 0}, nullptr, &bad);
+    ASSERT_TRUE(env) << c.what;
+    EXPECT_EQ(bad, 0u) << c.what << ": finite values are not bad pixels";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const float in = c.rgb[(size_t(y) * w + x) * 3 + k];
+          ASSERT_EQ(float(env->pixel(x, y)[k]), std::min(in, limit))
+              << c.what << ": pixel " << x << ", " << y;
+        }
+    auto finite = [](Vec3 l) {
+      return std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z) && l.x >= 0 &&
+             l.y >= 0 && l.z >= 0;
+    };
+    std::mt19937 rng(73);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    for (int i = 0; i < 2000; ++i) {
+      const Vec3 d = i < 50 ? Vec3{0.01 * unit(rng), 1, 0.01 * unit(rng)}
+                            : Vec3{unit(rng), unit(rng), unit(rng)};
+      for (double spread : {0.0, 1e-3, 0.05, 0.3, 3.0, 7.0})
+        ASSERT_TRUE(finite(env->radiance(d, spread))) << c.what << ", spread " << spread;
+      ASSERT_TRUE(finite(env->radiance(d))) << c.what;
+      ASSERT_TRUE(finite(env->sample(0.5 + 0.49 * unit(rng), 0.5 + 0.49 * unit(rng)).radiance))
+          << c.what;
+      ASSERT_TRUE(std::isfinite(env->pdf(d))) << c.what;
+    }
+    EXPECT_TRUE(finite(env->mean())) << c.what;
+    EXPECT_TRUE(std::isfinite(env->luminanceIntegral())) << c.what;
+    EXPECT_TRUE(finite(env->irradiance({0, 1, 0}))) << c.what;
+  }
+  // A backdrop colour is held alike.
+  EXPECT_EQ(Environment::constant({1e30, 2, 1e7}).pixel(0, 0), Vec3(limit, 2, limit));
 }
 
 TEST(Environment, ConstantColour) {

@@ -251,5 +251,39 @@ TEST(PanoramaPyramid, LongRunsBesideASunAddUpLikeDirectSums) {
   }
 }
 
+// A dim sky (1e-4, the faintest light of this case) with a column at the colour limit by the
+// zenith: the long runs of the polar rows are added up from running sums that also hold the
+// column, yet a cone anywhere round the pole, which averages values of at least 1e-4, never
+// comes out darker than 1e-4 (nor black).
+TEST(PanoramaPyramid, DimSkyBesideABrightColumnByThePoleKeepsItsLight) {
+  const double dim = 1e-4;
+  struct Case {
+    int w, h;
+    double bright;
+  };
+  const Case cases[] = {{64, 32, 1e6}, {256, 128, 1e6}, {256, 128, 1e3}, {1024, 512, 1e6}};
+  for (const Case &c : cases) {
+    const PanoramaPyramid p(c.w, c.h, mapOf(c.w, c.h, [&](int x, int y) {
+                              const double v = x == 3 && y < c.h / 8 ? c.bright : dim;
+                              return Vec3{v, dim, v};
+                            }));
+    const std::string what =
+        std::to_string(c.w) + "x" + std::to_string(c.h) + ", column " + std::to_string(c.bright);
+    double darkest = 1;
+    for (double spread : {1e-4, 0.3 * kPi / c.h, kPi / c.h, 3 * kPi / c.h, 0.05, 0.2})
+      for (int i = 0; i < 400; ++i) {
+        const PanoramaPoint at{(i + 0.5) / 400, (1 + i % 7) * spread / 9 + 0.1 / c.h};
+        const Vec3 got = p.filtered(at, spread);
+        for (int k = 0; k < 3; ++k) {
+          ASSERT_TRUE(std::isfinite(got[k])) << what;
+          darkest = std::min(darkest, got[k]);
+          ASSERT_GE(got[k], dim * (1 - 1e-6))
+              << what << ": spread " << spread << ", u " << at.u << ", v " << at.v;
+        }
+      }
+    EXPECT_LT(darkest, 1.01 * dim) << what << ": the dim sky is seen somewhere";
+  }
+}
+
 }  // namespace
 }  // namespace horizel::host
