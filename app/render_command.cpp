@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "host/files/input_files.h"
@@ -57,6 +58,15 @@ class ProgressBar {
   bool show_;
 };
 
+// Memory running out is a failure while running (a farm retries it), not bad input: a
+// panorama the scene names reports it as its reason, `cannot read panorama "FILE": not enough
+// memory`, at the end of the message.
+bool ranOutOfMemory(const SceneFileError &e) {
+  const std::string_view message = e.what(), reason = ": not enough memory";
+  return message.size() >= reason.size() &&
+         message.substr(message.size() - reason.size()) == reason;
+}
+
 // Reads the scene (or the built-in one) and loads its volumetrics; 0, or the exit status
 // after saying why not.
 int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &session) {
@@ -70,12 +80,13 @@ int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &se
                              : SceneSource::fromFile(request.scene);
     session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
-    return fail(e.what());
+    return fail(e.what(), ranOutOfMemory(e) ? kFailureStatus : kUsageStatus);
   } catch (const ModuleError &e) {
     return fail(moduleFailure(e.path(), e.what()));
   } catch (const std::bad_alloc &) {
     return fail((request.scene.empty() ? std::string("the built-in scene") : request.scene) +
-                ": not enough memory to read the scene");
+                    ": not enough memory to read the scene",
+                kFailureStatus);
   }
   for (const std::string &warning : session->warnings())
     std::fprintf(stderr, "horizel: %s\n", warning.c_str());

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "host/pictures/display_window.h"
@@ -151,6 +152,8 @@ bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixe
   } catch (const PictureLimitError &e) {
     error = e.what() + std::string(kRaiseLimit);
     return false;
+  } catch (const std::bad_alloc &) {
+    throw;  // not the file's fault: the caller says memory ran out
   } catch (const std::exception &e) {
     error = e.what();
     return false;
