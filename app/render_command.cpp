@@ -170,12 +170,8 @@ int runRender(const RenderArgs &args) {
   } catch (const RenderPlanError &e) {
     return fail(e.what());
   }
-  if (plan->everyPictureExists()) {
-    if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
-    return 0;
-  }
-
-  // 2. The scene and its volumetrics, and what the plan needs of them.
+  // 2. The scene and its volumetrics, and what the plan needs of them: the files no output
+  // may be, even one --skip-existing leaves.
   RenderPhases phases;
   phases.startup = secondsSinceProcessStart();
   const auto loadStart = std::chrono::steady_clock::now();
@@ -187,6 +183,10 @@ int runRender(const RenderArgs &args) {
     plan->applyTo(*session);
   } catch (const RenderPlanError &e) {
     return fail(e.what());
+  }
+  if (plan->everyPictureExists()) {
+    if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
+    return 0;
   }
 
   // 3. The frames.
