@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 #include "host/files/input_files.h"
@@ -58,6 +59,15 @@ class ProgressBar {
   bool show_;
 };
 
+// Memory running out is a failure while running (a farm retries it), not bad input: a
+// panorama the scene names reports it as its reason, `cannot read panorama "FILE": not enough
+// memory`, at the end of the message.
+bool ranOutOfMemory(const SceneFileError &e) {
+  const std::string_view message = e.what(), reason = ": not enough memory";
+  return message.size() >= reason.size() &&
+         message.substr(message.size() - reason.size()) == reason;
+}
+
 // Reads the scene (or the built-in one) and loads its volumetrics; 0, or the exit status
 // after saying why not.
 int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &session) {
@@ -71,12 +81,13 @@ int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &se
                              : SceneSource::fromFile(request.scene);
     session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
-    return fail(e.what());
+    return fail(e.what(), ranOutOfMemory(e) ? kFailureStatus : kUsageStatus);
   } catch (const ModuleError &e) {
     return fail(moduleFailure(e.path(), e.what()));
   } catch (const std::bad_alloc &) {
     return fail((request.scene.empty() ? std::string("the built-in scene") : request.scene) +
-                ": not enough memory to read the scene");
+                    ": not enough memory to read the scene",
+                kFailureStatus);
   }
   for (const std::string &warning : session->warnings())
     std::fprintf(stderr, "horizel: %s\n", warning.c_str());
@@ -169,12 +180,8 @@ int runRender(const RenderArgs &args) {
   } catch (const RenderPlanError &e) {
     return fail(e.what());
   }
-  if (plan->everyPictureExists()) {
-    if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
-    return 0;
-  }
-
-  // 2. The scene and its volumetrics, and what the plan needs of them.
+  // 2. The scene and its volumetrics, and what the plan needs of them: the files no output
+  // may be, even one --skip-existing leaves.
   RenderPhases phases;
   phases.startup = secondsSinceProcessStart();
   const auto loadStart = std::chrono::steady_clock::now();
@@ -186,6 +193,10 @@ int runRender(const RenderArgs &args) {
     plan->applyTo(*session);
   } catch (const RenderPlanError &e) {
     return fail(e.what());
+  }
+  if (plan->everyPictureExists()) {
+    if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
+    return 0;
   }
 
   // 3. The frames.

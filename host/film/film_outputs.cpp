@@ -115,6 +115,7 @@ unsigned parseRenderPassList(std::string_view list) {
                                        ? std::string("an empty pass name")
                                        : "no pass is named \"" + std::string(name) + "\"") +
                                   " (the passes are " + renderPassNames() + ")");
+    if (passes & *bit) throw std::invalid_argument("\"" + std::string(name) + "\" is listed twice");
     passes |= *bit;
     if (comma == std::string_view::npos) return passes;
     start = comma + 1;

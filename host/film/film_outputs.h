@@ -53,7 +53,8 @@ unsigned allPassBits();
 std::optional<unsigned> renderPassBit(std::string_view name);
 
 // The HZPASS_ bits of a comma-separated list of names ("depth,normal"). Throws
-// std::invalid_argument naming an unknown or empty name and the names there are.
+// std::invalid_argument naming an unknown or empty name and the names there are, or a name
+// listed twice (as a scene's render.passes may not list one).
 unsigned parseRenderPassList(std::string_view list);
 
 // The names of every pass, "depth, normal, ...", for messages.

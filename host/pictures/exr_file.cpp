@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -223,12 +224,15 @@ void readLuminanceChroma(const std::string &path, Picture &picture) {
   }
 }
 
-// Runs `read`, with OpenEXR's exceptions turned into std::runtime_error.
+// Runs `read`, with OpenEXR's exceptions turned into std::runtime_error; memory running out
+// stays std::bad_alloc, which is no fault of the file.
 template <class Read>
 auto translatingErrors(Read &&read) {
   try {
     return read();
   } catch (const std::runtime_error &) {
+    throw;
+  } catch (const std::bad_alloc &) {
     throw;
   } catch (const std::exception &e) {
     throw std::runtime_error(e.what());

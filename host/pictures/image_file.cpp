@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -194,6 +195,8 @@ bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixe
   } catch (const PictureLimitError &e) {
     error = e.what() + std::string(kRaiseLimit);
     return false;
+  } catch (const std::bad_alloc &) {
+    throw;  // not the file's fault: the caller says memory ran out
   } catch (const std::exception &e) {
     error = e.what();
     return false;

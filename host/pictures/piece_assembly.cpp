@@ -12,8 +12,9 @@ std::string sizeOf(const PictureLayout &p) {
   return std::to_string(p.frameWidth) + "x" + std::to_string(p.frameHeight);
 }
 
+// "is frame N", or "has no frame number".
 std::string frameOf(const PictureLayout &p) {
-  return p.frame ? "frame " + std::to_string(*p.frame) : "no frame number";
+  return p.frame ? "is frame " + std::to_string(*p.frame) : "has no frame number";
 }
 
 std::string passesOf(const PictureLayout &p) {
@@ -47,15 +48,15 @@ void PieceAssembly::add(const PictureLayout &piece, const std::string &name) {
     if (piece.frameWidth != first_.frameWidth || piece.frameHeight != first_.frameHeight)
       throw PieceError(name + " is a piece of a " + sizeOf(piece) + " frame, " + first + " of a " +
                        sizeOf(first_) + " frame");
-    if (piece.frame && first_.frame && *piece.frame != *first_.frame)
-      throw PieceError(name + " is " + frameOf(piece) + ", " + first + " is " + frameOf(first_));
+    // A piece without a number is of no known frame: it goes only with others like it.
+    if (piece.frame != first_.frame)
+      throw PieceError(name + " " + frameOf(piece) + ", " + first + " " + frameOf(first_));
     if (piece.alpha != first_.alpha)
       throw PieceError(name + (piece.alpha ? " has" : " has no") + " alpha, " + first +
                        (first_.alpha ? " has" : " has none"));
     if (piece.passChannels != first_.passChannels)
       throw PieceError(name + " has " + passesOf(piece) + ", " + first + " has " +
                        passesOf(first_));
-    if (!first_.frame) first_.frame = piece.frame;
   }
   // In 64 bits: a piece's origin and size may add up beyond an int.
   const int64_t right = int64_t(piece.originX) + piece.width;

@@ -1,5 +1,5 @@
 // Pieces of one frame, rendered apart, put back together into the whole frame. Every piece
-// must belong to the same frame (size, frame number when known, alpha or not, the same render
+// must belong to the same frame (size, frame number or none, alpha or not, the same render
 // passes), lie inside it and overlap no other piece, and together they must cover it. All of that
 // is checked on the pieces' layouts, before the frame's memory is taken and any piece's pixels are
 // read.

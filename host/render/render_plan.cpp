@@ -204,9 +204,9 @@ void RenderPlan::checkClashes(RenderSession &session) const {
         if (file.kind == kind)
           clashes.addInput(file.path, std::string(describeSceneFileKind(kind)) + " " + file.path +
                                           " the scene reads");
+    // A picture --skip-existing leaves is checked too: an input there is no finished picture.
     for (int64_t i = 0; i < frameCount(); ++i) {
       const PlannedFrame f = frameAt(i);
-      if (skips(f.output)) continue;
       clashes.addOutput(f.output, numbered_ ? "the picture of frame " + std::to_string(f.frame) +
                                                   " (" + f.output + ")"
                                             : "the picture " + f.output);

@@ -47,14 +47,15 @@ class RenderPlan {
 
   const RenderRequest &request() const { return request_; }
   // True when --skip-existing finds every picture of the range (or the one picture of a name
-  // without '#'s) finished already: nothing to read or render.
+  // without '#'s) finished already: nothing to render. Asked after applyTo, which refuses a
+  // picture that is an input, left or not.
   bool everyPictureExists() const;
 
   // Applies the options to the session's scene (size, samples, threads, time, alpha,
   // passes) and checks what needs the scene: the outputs' formats, the piece, the frame
-  // number of a single time, and that no output is the same file as a file the render reads
-  // (the scene, the module, every file the scene names, images the module loaded) or as
-  // another output. Throws RenderPlanError.
+  // number of a single time, and that no output (a picture --skip-existing leaves included)
+  // is the same file as a file the render reads (the scene, the module, every file the scene
+  // names, images the module loaded) or as another output. Throws RenderPlanError.
   void applyTo(RenderSession &session);
 
   // The pictures, in order (after applyTo).

@@ -1,18 +1,44 @@
 #include "host/render/worker_pool.h"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
 namespace horizel::host {
 
-WorkerPool::WorkerPool(int threads) {
-  for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { serve(i); });
+WorkerPool::WorkerPool(int threads, const ThreadStart &start) {
+  std::string why;
+  try {
+    workers_.reserve(size_t(std::max(threads - 1, 0)));
+    for (int i = 1; i < threads; ++i) workers_.push_back(start([this, i] { serve(i); }));
+    return;
+  } catch (const std::system_error &e) {
+    why = e.code().message();
+  } catch (const std::bad_alloc &) {
+    why = "not enough memory";
+  }
+  // The workers that started wait for a job: without stopping them the program would wait
+  // for them for ever.
+  const size_t started = workers_.size() + 1;
+  stop();
+  throw std::runtime_error("cannot start render threads: " + std::to_string(started) + " of " +
+                           std::to_string(threads) + " started (" + why + ")");
 }
 
 WorkerPool::~WorkerPool() {
+  stop();
+}
+
+void WorkerPool::stop() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     stopping_ = true;
   }
   wake_.notify_all();
   for (std::thread &t : workers_) t.join();
+  workers_.clear();
 }
 
 void WorkerPool::run(const std::function<void(int)> &job) {

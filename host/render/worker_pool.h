@@ -8,14 +8,24 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace horizel::host {
 
 class WorkerPool {
  public:
-  // `threads` in all, the caller of run() being one of them.
-  explicit WorkerPool(int threads);
+  // Starts a thread running `body`; throws std::system_error (or std::bad_alloc) when it
+  // cannot, as std::thread does under a process limit or out of memory.
+  using ThreadStart = std::function<std::thread(std::function<void()> body)>;
+  static std::thread startThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+  }
+
+  // `threads` in all, the caller of run() being one of them. When one cannot start, those
+  // that did are stopped and joined, and std::runtime_error "cannot start render threads:
+  // ..." says how many started and why the next did not.
+  explicit WorkerPool(int threads, const ThreadStart &start = startThread);
   ~WorkerPool();
   WorkerPool(const WorkerPool &) = delete;
   WorkerPool &operator=(const WorkerPool &) = delete;
@@ -26,6 +36,7 @@ class WorkerPool {
   void run(const std::function<void(int)> &job);
 
  private:
+  void stop();
   void serve(int index);
   void finish(std::exception_ptr failure);
 

@@ -141,6 +141,14 @@ TEST_F(OutputFiles, OutputsThatAreInputsOrOtherOutputsAreRefused) {
       {render + at("plate.exr"), at("plate.exr") + ": is the same file as the backdrop image "},
       {render + at("tri.pfm"), at("tri.pfm") + ": is the same file as the OBJ file "},
       {render + at("sky.pfm"), at("sky.pfm") + ": is the same file as the environment panorama "},
+      // A picture --skip-existing would leave is still no input, even when nothing is left
+      // to render.
+      {render + at("sky.pfm") + " --skip-existing",
+       at("sky.pfm") + ": is the same file as the environment panorama "},
+      {render + at("plate.exr") + " --skip-existing",
+       at("plate.exr") + ": is the same file as the backdrop image "},
+      {render + at("g_#.png") + " --frames 1-2 --skip-existing",
+       at("g_2.png") + ": is the same file as the picture of frame 1 (" + at("g_1.png") + ")"},
       {render + at("out.png") + " --save-scene " + at("out.png"),
        at("out.png") + ": is the same file as the picture " + at("out.png")},
       {render + at("out.png") + " --save-scene " + scene,

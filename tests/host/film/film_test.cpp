@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace horizel::host {
@@ -20,8 +21,26 @@ TEST(FilmOutputs, PassListsNameEveryPassOnce) {
   EXPECT_EQ(parseRenderPassList("depth,coverage"), HZPASS_DEPTH | HZPASS_COVERAGE);
   EXPECT_EQ(parseRenderPassList("depth,normal,position,albedo,shadow,reflection,coverage,catcher"),
             allPassBits());
-  for (const char *bad : {"", "depth,", "colour", "alpha", "Depth"})
-    EXPECT_THROW(parseRenderPassList(bad), std::invalid_argument) << bad;
+  // Each refused, saying why: a name given twice as the scene file's render.passes says it.
+  const struct {
+    const char *list, *says;
+  } bad[] = {
+      {"", "an empty pass name"},
+      {"depth,", "an empty pass name"},
+      {"colour", "no pass is named \"colour\""},
+      {"alpha", "no pass is named \"alpha\""},
+      {"Depth", "no pass is named \"Depth\""},
+      {"depth,depth", "\"depth\" is listed twice"},
+      {"normal,depth,coverage,normal", "\"normal\" is listed twice"},
+  };
+  for (const auto &c : bad) {
+    try {
+      parseRenderPassList(c.list);
+      ADD_FAILURE() << c.list << ": taken";
+    } catch (const std::invalid_argument &e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.says, 0), 0u) << c.list << ": " << e.what();
+    }
+  }
   EXPECT_TRUE(isPassChannel("N.X"));
   for (const char *notPass : {"R", "G", "B", "A", "N"}) EXPECT_FALSE(isPassChannel(notPass));
 }

@@ -95,6 +95,8 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   otherSize.frameWidth = 8;
   Picture otherFrame = cut(whole, {0, 2, 7, 5});
   otherFrame.frame = 4;
+  Picture unnumbered = cut(whole, {0, 2, 7, 5});
+  unnumbered.frame.reset();
   Picture withAlpha = cut(wholeFrame(true), {0, 2, 7, 5});
   Picture outside = cut(whole, {0, 2, 7, 5});
   outside.originY = 3;
@@ -108,6 +110,7 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   const Case cases[] = {
       {"another size", otherSize, "b.exr is a piece of a 8x5 frame, a.exr of a 7x5 frame"},
       {"another frame", otherFrame, "b.exr is frame 4, a.exr is frame 3"},
+      {"no frame number", unnumbered, "b.exr has no frame number, a.exr is frame 3"},
       {"alpha", withAlpha, "b.exr has alpha, a.exr has none"},
       {"passes", withPasses, "b.exr has the pass channels Z, a.exr has no pass channels"},
       {"outside", outside, "b.exr: its pixels 0 7 3 6 are not inside its 7x5 frame"},
@@ -125,11 +128,23 @@ TEST(PieceAssembly, PiecesThatDoNotMakeOneFrameAreNamed) {
   }
 }
 
-TEST(PieceAssembly, PiecesWithoutFrameNumbersGoWithAnyFrame) {
+// A piece without a frame number is of no known frame: it goes only with others like it.
+TEST(PieceAssembly, PiecesWithoutFrameNumbersGoOnlyWithEachOther) {
   Picture whole = wholeFrame();
-  Picture unnumbered = cut(whole, {0, 0, 7, 2});
-  unnumbered.frame.reset();
-  EXPECT_EQ(assemble({{unnumbered, "a.exr"}, {cut(whole, {0, 2, 7, 5}), "b.exr"}}).frame, 3);
+  whole.frame.reset();
+  EXPECT_EQ(
+      assemble({{cut(whole, {0, 0, 7, 2}), "a.exr"}, {cut(whole, {0, 2, 7, 5}), "b.exr"}}).frame,
+      std::nullopt);
+  PieceAssembly assembly;
+  assembly.add(cut(whole, {0, 0, 7, 2}).layout(), "a.exr");
+  Picture numbered = cut(whole, {0, 2, 7, 5});
+  numbered.frame = 0;
+  try {
+    assembly.add(numbered.layout(), "b.exr");
+    ADD_FAILURE() << "a piece of frame 0 went with one of no frame number";
+  } catch (const PieceError &e) {
+    EXPECT_STREQ(e.what(), "b.exr is frame 0, a.exr has no frame number");
+  }
 }
 
 // A piece placed with another layout than it was added with (its file was replaced between

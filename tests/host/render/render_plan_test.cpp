@@ -165,17 +165,13 @@ TEST_F(RenderPlanTest, NoOutputIsAFileTheRenderReadsOrAnotherOutput) {
   }
 }
 
-TEST_F(RenderPlanTest, SkippingExistingPicturesLeavesThemOutOfTheClashCheck) {
+TEST_F(RenderPlanTest, SkippingExistingPicturesSkipsOnlyFinishedOnes) {
   RenderRequest r = request(at("f#.png"));
   r.frames = "1-3";
   r.skipExisting = true;
   writePicture(Picture(1, 1), at("f1.png"));
+  writePicture(Picture(1, 1), at("f2.png"));
   EXPECT_FALSE(RenderPlan(r).everyPictureExists());
-  // The second picture is the image the scene reads, there already: left, not refused.
-  std::filesystem::create_hard_link(at("tex.png"), at("f2.png"));
-  r.skipExisting = false;
-  EXPECT_NE(refusal(r).find("is the same file as the image file"), std::string::npos);
-  r.skipExisting = true;
   const RenderPlan plan = planned(r);
   EXPECT_TRUE(plan.skips(plan.frameAt(0).output));
   EXPECT_TRUE(plan.skips(plan.frameAt(1).output));
@@ -192,6 +188,43 @@ TEST_F(RenderPlanTest, SkippingExistingPicturesLeavesThemOutOfTheClashCheck) {
     EXPECT_NE(std::string(e.what()).find("--skip-existing takes only a regular file"),
               std::string::npos)
         << e.what();
+  }
+}
+
+// A picture left by --skip-existing is still an output: one that is a file the render
+// reads (or another output) is refused as it is without the flag, even when every picture
+// is there already and nothing would be rendered.
+TEST_F(RenderPlanTest, SkippedPicturesThatAreInputsAreRefusedAsWithoutSkipping) {
+  struct Case {
+    std::string output, frames, saveScene;
+    std::string link;  // the picture made a hard link to this file of the folder
+    std::string says;
+  };
+  const Case cases[] = {
+      {"f#.png", "1-2", "", "tex.png", "is the same file as the image file"},
+      {"plate.png", "", "", "", "is the same file as the backdrop image"},
+      {"g#.png", "1-2", "g2.png", "", "is the same file as the picture of frame 2"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    RenderRequest r = request(at(c.output));
+    r.frames = c.frames;
+    if (!c.saveScene.empty()) r.saveScene = at(c.saveScene);
+    // Every picture there, the last made the file named.
+    const RenderPlan plain(r);
+    for (int64_t f = 0; f < plain.frameCount(); ++f) {
+      const std::string picture = plain.frameAt(f).output;
+      if (std::filesystem::exists(picture)) continue;
+      if (f + 1 == plain.frameCount() && !c.link.empty())
+        std::filesystem::create_hard_link(at(c.link), picture);
+      else
+        writePicture(Picture(1, 1), picture);
+    }
+    for (bool skip : {false, true}) {
+      r.skipExisting = skip;
+      EXPECT_NE(refusal(r).find(c.says), std::string::npos)
+          << "case " << i << (skip ? " with" : " without") << " --skip-existing: " << refusal(r);
+    }
   }
 }
 

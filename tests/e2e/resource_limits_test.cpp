@@ -1,0 +1,53 @@
+// `horizel render` under a farm job's memory limit: memory running out while the scene's
+// panorama loads is a failure while running (exit status 1, which a farm retries), not bad
+// input, and leaves no picture.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell_command.h"
+#include "temporary_folder.h"
+#include "test_images.h"
+
+namespace horizel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResourceLimits : public TemporaryFolderTest {};
+
+// An 8192 x 4096 panorama (a few hundred kilobytes compressed, 400 MB as floats, more for
+// its filtered levels) under address-space limits that run out while it is read or while
+// its levels are built.
+TEST_F(ResourceLimits, MemoryRunningOutWhileAPanoramaLoadsFailsTheRender) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
+#endif
+#endif
+  writeTestExr(at("sky.exr"), 8192, 4096,
+               {{"R", {0.5f}, true}, {"G", {0.6f}, true}, {"B", {0.7f}, true}});
+  writeFile("scene.json", R"({"environment": {"file": "sky.exr"}})");
+  const std::string picture = at("out.png");
+  for (const char *kilobytes : {"400000", "600000", "1000000"}) {
+    std::string output;
+    const int status =
+        runShell(std::string("ulimit -v ") + kilobytes + "; exec " +
+                     HORIZEL_PROGRAM_PATH " render " + at("scene.json") +
+                     " --width 32 --height 16 --samples 1 --threads 1 -q -o " + picture + " 2>&1",
+                 output);
+    const std::string what = std::string("ulimit -v ") + kilobytes;
+    ASSERT_NE(status, -1) << what;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << what << ": " << output;
+    EXPECT_EQ(output.rfind("horizel: " + at("scene.json"), 0), 0u) << what << ": " << output;
+    EXPECT_NE(output.find("not enough memory"), std::string::npos) << what << ": " << output;
+    EXPECT_FALSE(fs::exists(picture)) << what;
+  }
+}
+
+}  // namespace
+}  // namespace horizel::test
