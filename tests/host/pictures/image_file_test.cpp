@@ -12,6 +12,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_bytes.h"
@@ -265,7 +266,14 @@ TEST_F(ImageFile, OnlyTheCommonFormatsAreReadKnownByTheirFirstBytes) {
   const std::string accepted =
       "a scene's images may be OpenEXR, Radiance HDR, PNG, JPEG, TIFF, PFM or TGA files";
   for (const Refused &c : others) {
-    writeThroughOiio(at(c.written));
+    // OpenImageIO's HEIF writer reads past its buffer (AddressSanitizer shows it): a HEIF
+    // file's opening box, which is all that is looked at, is written by hand instead.
+    if (std::string_view(c.written) == "x.heic")
+      writeFile(c.written, std::string("\0\0\0\x18"
+                                       "ftypheic\0\0\0\0mif1heic",
+                                       24));
+    else
+      writeThroughOiio(at(c.written));
     fs::copy_file(at(c.written), at("as.exr"), fs::copy_options::overwrite_existing);
     for (const char *name : {c.written, "as.exr"}) {
       ImagePixels pixels;
