@@ -72,7 +72,13 @@ bool readAll(int fd, void *data, size_t bytes) {
   ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   // For the tests of what a reader's crash comes to: no damaged file crashes every version of
   // the library. Read only here, in the child.
-  if (const char *signal = std::getenv("HORIZEL_TEST_READER_SIGNAL")) ::raise(std::atoi(signal));
+  // The signal's own action, not a handler a sanitizer may have installed, so that the
+  // child dies by it as a crashing reader would in a plain build.
+  if (const char *signal = std::getenv("HORIZEL_TEST_READER_SIGNAL")) {
+    const int number = std::atoi(signal);
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+  }
   Answer answer;
   float *rgb = nullptr;
   int width = 0, height = 0, encoded = 0;
