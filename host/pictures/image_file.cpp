@@ -24,7 +24,6 @@
 #include "host/pictures/pfm_file.h"
 #include "host/pictures/picture_values.h"
 #include "host/pictures/png_file.h"
-#include "host/pictures/reader_process.h"
 #include "host/scene/picture.h"
 
 namespace horizel::host {
@@ -144,39 +143,27 @@ bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileByt
   }
 }
 
-// What a refusal calls the reader of `format` when it fails on a file.
-std::string readerNameOf(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Jpeg:
-      return "the JPEG reader";
-    case ImageFormat::Tiff:
-      return "the TIFF reader";
-    case ImageFormat::Hdr:
-      return "the Radiance HDR reader";
-    case ImageFormat::Tga:
-      return "the TGA reader";
-    default:
-      return "the PFM reader";
-  }
-}
-
-// Reads with the OpenImageIO library, with the reader of `format` whatever the file's name,
-// in a child process: the library's decoders are not this project's, and one that crashes on
-// a damaged file must not take the program with it.
+// Reads with the OpenImageIO library, with the reader of `format` whatever the file's name.
 bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileBytes,
                      uint64_t maxPixels, ImagePixels &out, std::string &error) {
   HorizelReadImageFunc *reader = oiioReader(error);
   if (!reader) return false;
-  ChildRead read = readInChildProcess(reader, file, oiioFormatName(format), fileBytes, maxPixels,
-                                      maxPictureBytes(maxPixels), readerNameOf(format));
-  if (read.status != 0) {
-    error = read.error + (read.status == 2 ? kRaiseLimit : "");
+  int w = 0, h = 0;
+  float *rgb = nullptr;
+  int encoded = 0;
+  char why[512] = {0};
+  if (const int status =
+          reader(file.c_str(), oiioFormatName(format), fileBytes, maxPixels,
+                 maxPictureBytes(maxPixels), &w, &h, &rgb, &encoded, why, sizeof why);
+      status != 0) {
+    error = std::string(why) + (status == 2 ? kRaiseLimit : "");
     return false;
   }
-  out.width = read.width;
-  out.height = read.height;
-  out.rgb = std::move(read.rgb);
-  if (read.encoded)
+  std::unique_ptr<float, decltype(&std::free)> owned(rgb, &std::free);
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(rgb, rgb + size_t(w) * size_t(h) * 3);
+  if (encoded)
     for (float &v : out.rgb) v = float(srgbDecode(v));
   return true;
 }

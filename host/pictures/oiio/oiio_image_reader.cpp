@@ -55,12 +55,11 @@ std::string sizeText(int width, int height) {
 
 extern "C" __attribute__((visibility("default"))) int horizel_read_image(
     const char *file, const char *format, uint64_t fileBytes, uint64_t maxPixels, uint64_t maxBytes,
-    int oneThread, int *width, int *height, float **rgb, int *encoded, char *error, int errorSize) {
+    int *width, int *height, float **rgb, int *encoded, char *error, int errorSize) {
   const int status = horizel::host::guarded(-1, [&] {
     // The reader of the format the caller found, never one chosen by the file's name.
     auto in = OIIO::ImageInput::create(format);
     if (!in) return fail(error, errorSize, OIIO::geterror());
-    if (oneThread) in->threads(1);
     OIIO::ImageSpec opened;
     if (!in->open(file, opened)) return fail(error, errorSize, in->geterror());
     const OIIO::ImageSpec &spec = in->spec();

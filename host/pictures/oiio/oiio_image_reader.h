@@ -12,16 +12,13 @@ extern "C" {
 // claiming more than `maxPixels` pixels, more than `maxBytes` bytes of pixel data (every
 // channel counted, as stored), or more pixels than `fileBytes` could hold in their format,
 // are refused unread; a file whose decoding reports a fault (a JPEG cut short) is refused
-// too. `oneThread` non-zero decodes on the calling thread only, never through OpenImageIO's
-// thread pool (a child process forked from a process whose pool may be started has the pool's
-// state but none of its threads). Returns 0 on success, 2 when over `maxPixels` or `maxBytes`, 1
-// for any other failure; a failure writes a reason of at most `errorSize` bytes.
+// too. Returns 0 on success, 2 when over `maxPixels` or `maxBytes`, 1 for any other failure;
+// a failure writes a reason of at most `errorSize` bytes.
 typedef int HorizelReadImageFunc(const char *file, const char *format, uint64_t fileBytes,
-                                 uint64_t maxPixels, uint64_t maxBytes, int oneThread, int *width,
-                                 int *height, float **rgb, int *encoded, char *error,
-                                 int errorSize);
+                                 uint64_t maxPixels, uint64_t maxBytes, int *width, int *height,
+                                 float **rgb, int *encoded, char *error, int errorSize);
 
 int horizel_read_image(const char *file, const char *format, uint64_t fileBytes, uint64_t maxPixels,
-                       uint64_t maxBytes, int oneThread, int *width, int *height, float **rgb,
-                       int *encoded, char *error, int errorSize);
+                       uint64_t maxBytes, int *width, int *height, float **rgb, int *encoded,
+                       char *error, int errorSize);
 }

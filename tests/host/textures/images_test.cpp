@@ -196,8 +196,8 @@ TEST_F(ImageTest, TheReaderLibraryGivesAReasonWhenMemoryRunsOut) {
   const uint64_t bytes = fs::file_size(file);
   {
     test::AllocationFailure noMemory;
-    status = read(file.c_str(), "targa", bytes, 1 << 20, uint64_t(16) << 20, 0, &w, &h, &rgb,
-                  &encoded, why, sizeof why);
+    status = read(file.c_str(), "targa", bytes, 1 << 20, uint64_t(16) << 20, &w, &h, &rgb, &encoded,
+                  why, sizeof why);
   }
   EXPECT_NE(status, 0);
   EXPECT_STRNE(why, "");
