@@ -173,8 +173,15 @@ bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileB
 bool readByHost(const std::string &file) {
   std::string error;
   const std::optional<std::string> head = headOf(file, error);
-  const std::optional<ImageFormat> format = head ? imageFormatOf(*head) : std::nullopt;
-  return format == ImageFormat::Png || format == ImageFormat::Exr || format == ImageFormat::Pfm;
+  if (!head) return false;
+  switch (imageFormatOf(*head).value_or(ImageFormat::Tga)) {
+    case ImageFormat::Png:
+    case ImageFormat::Exr:
+    case ImageFormat::Pfm:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixels,
