@@ -33,7 +33,6 @@ inline double channelAverage(const Vector3d &c) {
 struct DiffuseShare {
   double cosine = 0.0;  // of the light's direction to the bumped normal, above 0
   double shadowed = 0.0, unshadowed = 0.0;
-  Vector3d shadowedColor, unshadowedColor;  // the same before their channels are averaged
 };
 
 // The diffuse light at a point with shadows and as it would be without, summed over what
@@ -80,22 +79,23 @@ UnshadowedLight evaluateLightUnshadowed(LWItemID light, const Vector3d &P);
 // sample (illuminate's result r, direction and colour); empty when it adds nothing. A light
 // that casts shadows is evaluated without them (`evaluated`, when the caller has done so
 // already), linear and area lights as their centre lights, and its direction taken from
-// there. Allocates nothing. Inline: it runs for every light at every hit of a catcher, and
+// there; `unshadowedColor`, when given, receives that light before its channels are
+// averaged. Allocates nothing. Inline: it runs for every light at every hit of a catcher, and
 // at every camera hit of any plane whose render writes the shadow pass.
 inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadows,
                                                 const Vector3d &P, const Vector3d &Nb, int r,
                                                 const Vector3d &sampleDirection,
                                                 const Vector3d &sampleColor,
-                                                const UnshadowedLight *evaluated = nullptr) {
-  const Vector3d shadowedColor = r != 0 ? sampleColor : Vector3d{};
+                                                const UnshadowedLight *evaluated = nullptr,
+                                                Vector3d *unshadowedColor = nullptr) {
   const double shadowed = r != 0 ? channelAverage(sampleColor) : 0.0;
   double unshadowed = shadowed;
-  Vector3d unshadowedColor = shadowedColor;
   Vector3d L = sampleDirection;
+  if (unshadowedColor) *unshadowedColor = r != 0 ? sampleColor : Vector3d{};
   if (castsShadows) {
     const UnshadowedLight U = evaluated ? *evaluated : evaluateLightUnshadowed(light, P);
     unshadowed = channelAverage(U.color);
-    unshadowedColor = U.color;
+    if (unshadowedColor) *unshadowedColor = U.color;
     L = U.direction;
   } else if (r == 0) {
     return {};
@@ -103,7 +103,7 @@ inline std::optional<DiffuseShare> diffuseShare(LWItemID light, bool castsShadow
   L.normalize();
   const double d = dot(-L, Nb);
   if (!(d > 0)) return {};
-  return DiffuseShare{d, shadowed, unshadowed, shadowedColor, unshadowedColor};
+  return DiffuseShare{d, shadowed, unshadowed};
 }
 
 // Projects P through a spotlight's projection; false when P lies outside the lit square

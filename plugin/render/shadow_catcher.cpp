@@ -25,12 +25,17 @@ CaughtShadow catchShadow(const PlaneHit &hit, const Vector3d &Nb) {
     double dir[3] = {0, 0, 0}, rgb[3] = {0, 0, 0};
     const int r = access.illuminate(light, Pa, dir, rgb);
     const bool casts = lights->shadowType(light) != 0;
+    // Channel by channel only for the indirect light's ratio.
+    Vector3d unshadowedColor;
     const auto share =
-        diffuseShare(light, casts, P, Nb, r, Vector3d::from(dir), Vector3d::from(rgb));
+        diffuseShare(light, casts, P, Nb, r, Vector3d::from(dir), Vector3d::from(rgb), nullptr,
+                     bounces ? &unshadowedColor : nullptr);
     if (!share) continue;
     tally.add(*share);
-    with += share->cosine * share->shadowedColor;
-    without += share->cosine * share->unshadowedColor;
+    if (bounces) {
+      with += share->cosine * (r != 0 ? Vector3d::from(rgb) : Vector3d{});
+      without += share->cosine * unshadowedColor;
+    }
     double sc[3] = {0, 0, 0};
     lights->shadowColor(light, currentTime, sc);
     lostTint += (share->cosine * (share->unshadowed - share->shadowed)) * Vector3d::from(sc);
