@@ -14,6 +14,7 @@
 
 #include "file_bytes.h"
 #include "render_support.h"
+#include "sanitizers.h"
 #include "shell_command.h"
 #include "temporary_folder.h"
 #include "test_images.h"
@@ -174,13 +175,8 @@ TEST_F(ImageInputs, MergeRefusesPiecesWithValuesThatAreNotFinite) {
 // A piece of a few hundred bytes claiming a 16384 × 16384 frame it does not cover is refused
 // for the gap before the frame's memory is taken: within a 1 GiB address space.
 TEST_F(ImageInputs, MergeFindsTheGapBeforeTakingTheFramesMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#endif
-#endif
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
   writeTestExr(at("corner.exr"), {0, 0, 3, 3}, {0, 0, 16383, 16383},
                {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}, {"A", {1.0f}}});
   ASSERT_LT(fs::file_size(at("corner.exr")), 1000u);
@@ -285,13 +281,8 @@ TEST_F(ImageInputs, UnreadableImagesSayPermissionDenied) {
 // frame far larger than its bytes could fill, a Radiance file whose size line claims more
 // lines than it holds, and a file the null reader would make 16384 × 16384 of black.
 TEST_F(ImageInputs, PanoramaHeadersClaimingHugePicturesAreRefusedWithinAGibibyte) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#endif
-#endif
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
   writeTestExr(at("frame.exr"), {0, 0, 0, 0}, {0, 0, 8191, 4095},
                {{"R", {0.5f}}, {"G", {0.5f}}, {"B", {0.5f}}});
   ASSERT_LT(fs::file_size(at("frame.exr")), 500u);

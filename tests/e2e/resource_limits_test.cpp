@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sanitizers.h"
 #include "shell_command.h"
 #include "temporary_folder.h"
 #include "test_images.h"
@@ -22,13 +23,8 @@ class ResourceLimits : public TemporaryFolderTest {};
 // its filtered levels) under address-space limits that run out while it is read or while
 // its levels are built.
 TEST_F(ResourceLimits, MemoryRunningOutWhileAPanoramaLoadsFailsTheRender) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
-#endif
-#endif
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' shadow memory needs more address space than the cap";
   writeTestExr(at("sky.exr"), 8192, 4096,
                {{"R", {0.5f}, true}, {"G", {0.6f}, true}, {"B", {0.7f}, true}});
   writeFile("scene.json", R"({"environment": {"file": "sky.exr"}})");

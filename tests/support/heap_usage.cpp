@@ -2,22 +2,9 @@
 
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define HORIZEL_SANITIZED_HEAP 1
-#endif
-#if __has_feature(address_sanitizer)
-#define HORIZEL_LEAK_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HORIZEL_SANITIZED_HEAP 1
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HORIZEL_LEAK_SANITIZER 1
-#endif
+#include "sanitizers.h"
 
-#ifdef HORIZEL_SANITIZED_HEAP
+#ifdef HORIZEL_SANITIZED
 // The sanitizer runtimes' count of heap bytes in use (GCC ships no header declaring it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -28,7 +15,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace horizel::test {
 
 size_t heapBytesInUse() {
-#ifdef HORIZEL_SANITIZED_HEAP
+#ifdef HORIZEL_SANITIZED
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = ::mallinfo2();
