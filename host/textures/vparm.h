@@ -32,6 +32,11 @@ class VParm {
              LWVParmEventFunc *eventFunc, void *userData);
   void setStatic(const double *value);
   const double *staticValue() const { return value_; }
+  // The value at every time and shading point when nothing animates or covers it (no envelope,
+  // no texture), else null: what `value` gives at the cost of a load.
+  const double *constantValue() const {
+    return env_[0] || env_[1] || env_[2] || texture_ ? nullptr : value_;
+  }
 
   // The value at `time`: the static value or the envelopes, then the texture layers when a
   // shading record is given. Fills components() values of `out`.

@@ -194,9 +194,15 @@ void Geometry::setTime(double time) {
 namespace {
 // Whether Embree may be handed the ray: a finite, non-zero direction, an origin within
 // `reach` and a sane interval, which `fillRay` then writes.
+// Every ray passes here: each comparison is false for a NaN and (the bounds being finite) for
+// an infinity, so one test a coordinate refuses those too.
 bool traceableRay(Vec3 o, Vec3 d, double tnear, double tfar, double reach) {
-  if (!finite(o) || !finite(d) || maxAbs(o) > reach) return false;
-  if (d == Vec3{} || maxAbs(d) > kEmbreeRange) return false;
+  if (!(std::fabs(o.x) <= reach && std::fabs(o.y) <= reach && std::fabs(o.z) <= reach))
+    return false;
+  if (!(std::fabs(d.x) <= kEmbreeRange && std::fabs(d.y) <= kEmbreeRange &&
+        std::fabs(d.z) <= kEmbreeRange) ||
+      d == Vec3{})
+    return false;
   return std::isfinite(tnear) && !std::isnan(tfar) && tfar > std::max(tnear, 0.0);
 }
 

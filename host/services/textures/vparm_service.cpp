@@ -51,8 +51,19 @@ LWError vpSave(LWVParmID parm, const LWSaveState *state) {
 
 // Per-ray path: reads the parameter, its envelopes and its texture only.
 double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
+  if (!parm) return 0.0;
+  // Most channels hold one value: asked at every shading point, answered without evaluating.
+  if (const double *v = fromId(parm)->constantValue()) {
+    if (result) {
+      result[0] = v[0];
+      if (fromId(parm)->components() == 3) {
+        result[1] = v[1];
+        result[2] = v[2];
+      }
+    }
+    return v[0];
+  }
   return guarded<double>(0.0, [&]() -> double {
-    if (!parm) return 0.0;
     double v[3] = {0, 0, 0};
     fromId(parm)->value(time, mp, v);
     if (result)
