@@ -50,19 +50,9 @@ LWError vpSave(LWVParmID parm, const LWSaveState *state) {
 }
 
 // Per-ray path: reads the parameter, its envelopes and its texture only.
-double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
-  if (!parm) return 0.0;
-  // Most channels hold one value: asked at every shading point, answered without evaluating.
-  if (const double *v = fromId(parm)->constantValue()) {
-    if (result) {
-      result[0] = v[0];
-      if (fromId(parm)->components() == 3) {
-        result[1] = v[1];
-        result[2] = v[2];
-      }
-    }
-    return v[0];
-  }
+// Envelopes and textures: out of line, so that the common case below sets up no frame.
+[[gnu::noinline]] double evaluatedValue(LWVParmID parm, LWTime time, LWMicropol *mp,
+                                        double *result) {
   return guarded<double>(0.0, [&]() -> double {
     double v[3] = {0, 0, 0};
     fromId(parm)->value(time, mp, v);
@@ -70,6 +60,21 @@ double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
       for (int c = 0; c < fromId(parm)->components(); ++c) result[c] = v[c];
     return v[0];
   });
+}
+
+double vpGetVal(LWVParmID parm, LWTime time, LWMicropol *mp, double *result) {
+  if (!parm) return 0.0;
+  // Most channels hold one value: asked at every shading point, answered without evaluating.
+  const double *v = fromId(parm)->constantValue();
+  if (!v) return evaluatedValue(parm, time, mp, result);
+  if (result) {
+    result[0] = v[0];
+    if (fromId(parm)->components() == 3) {
+      result[1] = v[1];
+      result[2] = v[2];
+    }
+  }
+  return v[0];
 }
 
 int vpSetVal(LWVParmID parm, const double *value) {
