@@ -27,7 +27,7 @@ bool isBlack(Vec3 c) {
 
 // Lays the samples that volumetrics gave one ray over `color` and `transmit`, front to back.
 // Apart from the offer itself, whose set-up then stays small.
-[[gnu::noinline]] void compositeSamples(std::vector<LWVolumeSample> &s, Vec3 &color, Vec3 &transmit,
+[[gnu::noinline]] void compositeSamples(RayThread::Frame::Samples &s, Vec3 &color, Vec3 &transmit,
                                         bool opacityOnly, double *uncovered) {
   // A ray gathers a sample or two, so a stable insertion sort in place beats
   // std::stable_sort, which takes a buffer from the heap.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/core/cache_line.h"
 #include "host/core/service_registry.h"
 #include "host/film/pass_sample.h"
 #include "host/scene/scene.h"
@@ -36,10 +37,12 @@ struct VolumeEvaluator {
 class RayTracer;
 
 // A render thread's working memory for nested rays, kept from frame to frame so that
-// tracing allocates nothing once the deepest nesting has been seen.
-struct RayScratch {
-  struct Frame {
-    std::vector<LWVolumeSample> samples;
+// tracing allocates nothing once the deepest nesting has been seen. Written on every ray, so
+// each piece of it is on cache lines no other thread writes.
+struct alignas(kCacheLine) RayScratch {
+  struct alignas(kCacheLine) Frame {
+    using Samples = std::vector<LWVolumeSample, CacheLineAllocator<LWVolumeSample>>;
+    Samples samples;
     LWVolumeAccess access{};
   };
   std::vector<std::unique_ptr<Frame>> frames;
