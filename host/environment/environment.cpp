@@ -122,6 +122,16 @@ double Environment::pdf(Vec3 direction) const {
   return distribution_.pdf(mapping_.coordinates(direction));
 }
 
+EnvironmentSample Environment::seen(Vec3 direction) const {
+  EnvironmentSample s;
+  s.direction = direction;
+  if (!usable(direction)) return s;
+  const PanoramaPoint at = mapping_.coordinates(direction);
+  s.radiance = pyramid_.bilinear(at) * intensity_;
+  if (!black()) s.pdf = distribution_.pdf(at);
+  return s;
+}
+
 Vec3 Environment::irradiance(Vec3 normal) const {
   return panoramaIrradiance(width(), height(), pyramid_.pixels(), mapping_, normal) * intensity_;
 }

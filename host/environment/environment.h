@@ -107,6 +107,9 @@ class Environment {
   // it), u2 the heading; stratify both for less noise. Deterministic.
   EnvironmentSample sample(double u1, double u2) const;
   double pdf(Vec3 direction) const;
+  // radiance(direction) and pdf(direction) together, from one look-up of where the direction
+  // falls in the panorama.
+  EnvironmentSample seen(Vec3 direction) const;
   Vec3 irradiance(Vec3 normal) const;
 
   // The mean radiance over the sphere.

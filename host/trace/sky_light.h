@@ -122,8 +122,8 @@ SkyLight skyLightAt(const Environment *environment, Vec3 backdrop, Vec3 P, Vec3 
       const EnvironmentSample s = environment->sample(u1, u2);
       if (s.pdf > 0) add(s.direction, s.radiance, s.pdf, false);
       hemi.next(i, j, side, u1, u2);
-      const Vec3 d = hemi.cosineDirection(u1, u2);
-      add(d, environment->radiance(d), environment->pdf(d), true);
+      const EnvironmentSample seen = environment->seen(hemi.cosineDirection(u1, u2));
+      add(seen.direction, seen.radiance, seen.pdf, true);
     }
   // The cosine-weighted average radiance: E / pi. The surfaces' light, which the cosine's
   // rays alone bring, is their mean.
