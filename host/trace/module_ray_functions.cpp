@@ -28,6 +28,11 @@ double traceForModule(const LWDVector position, const LWDVector direction, LWDVe
 }  // namespace
 
 int illuminate(LWItemID light, const LWDVector position, LWDVector direction, LWDVector color) {
+  // The host has no caustics: asked at every shading point, answered before anything else.
+  if (light == LWITEM_CAUSTICS) {
+    color[0] = color[1] = color[2] = 0;
+    return 0;
+  }
   return guarded(0, [&] {
     RayThread *rt = RayThread::current();
     Vec3 dir(direction), c;
