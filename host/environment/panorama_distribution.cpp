@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/environment/cdf_guide.h"
 #include "host/scene/vec3.h"
 
 namespace horizel::host {
@@ -95,6 +96,13 @@ PanoramaDistribution::PanoramaDistribution(int width, int height, const std::vec
   rowCdf_[size_t(h)] = 1;
   for (int y = 0; y < h; ++y)
     rowProbability_[size_t(y)] = total > 0 ? rowCdf_[size_t(y) + 1] - rowCdf_[size_t(y)] : 0.0;
+
+  rowGuide_.resize(kCdfGuideSize);
+  makeCdfGuide(rowCdf_.data(), rowCdf_.size(), rowGuide_.data());
+  columnGuide_.resize(size_t(h) * kCdfGuideSize);
+  for (int y = 0; y < h; ++y)
+    makeCdfGuide(&columnCdf_[size_t(y) * size_t(w + 1)], size_t(w) + 1,
+                 &columnGuide_[size_t(y) * kCdfGuideSize]);
 }
 
 PanoramaSample PanoramaDistribution::sample(double u1, double u2) const {
@@ -102,13 +110,10 @@ PanoramaSample PanoramaDistribution::sample(double u1, double u2) const {
   u1 = clampUnit(u1);
   u2 = clampUnit(u2);
   // The entry whose interval holds the number: intervals of zero width are never chosen.
-  const size_t y =
-      size_t(std::upper_bound(rowCdf_.begin(), rowCdf_.end(), u1) - rowCdf_.begin()) - 1;
+  const size_t y = guidedUpperBound(rowCdf_.data(), rowGuide_.data(), u1) - 1;
   const double rowFraction = (u1 - rowCdf_[y]) / (rowCdf_[y + 1] - rowCdf_[y]);
   const float *cdf = &columnCdf_[y * size_t(width_ + 1)];
-  const float *found = std::upper_bound(
-      cdf, cdf + width_ + 1, u2, [](double value, float entry) { return value < double(entry); });
-  const int x = int(found - cdf) - 1;
+  const int x = int(guidedUpperBound(cdf, &columnGuide_[y * kCdfGuideSize], u2)) - 1;
   const double columnFraction = (u2 - double(cdf[x])) / (double(cdf[x + 1]) - double(cdf[x]));
   const double fu = std::clamp(columnFraction, kInside, 1 - kInside);
   const double fv = std::clamp(rowFraction, kInside, 1 - kInside);

@@ -11,12 +11,14 @@
 // and an unbiased estimate need.
 //
 // Rows are chosen from a marginal distribution over rows, then a pixel from the row's own
-// conditional distribution (running sums searched by bisection). Sampling and density are
+// conditional distribution (running sums searched by bisection, narrowed by a guide to each
+// table: cdf_guide.h). Sampling and density are
 // deterministic and take no lock and no memory: immutable after construction.
 //
 // Coordinates are the picture's own (panorama_mapping.h, before its heading turns it).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "host/environment/panorama_mapping.h"
@@ -63,6 +65,8 @@ class PanoramaDistribution {
   std::vector<double> rowCdf_;           // height + 1 entries, 0 to 1
   std::vector<double> rowProbability_;   // per row, rowCdf_ differences
   std::vector<float> columnCdf_;         // per row, width + 1 entries, 0 to 1
+  std::vector<uint32_t> rowGuide_;       // the guide to rowCdf_
+  std::vector<uint32_t> columnGuide_;    // per row, the guide to its columnCdf_
   std::vector<double> cosEdge_;          // cosine of the polar angle of each row edge
   std::vector<double> pixelSolidAngle_;  // per row, the solid angle of one of its pixels
 };
