@@ -56,12 +56,14 @@ bool ranOutOfMemory(const SceneFileError &e) {
 int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &session) {
   const std::string modulePath = request.module.empty() ? defaultModulePath() : request.module;
   try {
-    if (!request.scene.empty())
+    const bool standardInput = request.scene == SceneSource::kStandardInputName;
+    if (!request.scene.empty() && !standardInput)
       if (std::string why = fileKindProblem(request.scene); !why.empty())
         return fail(request.scene + ": cannot read the scene file: " + why);
     SceneSource source = request.scene.empty()
                              ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
-                             : SceneSource::fromFile(request.scene);
+                         : standardInput ? SceneSource::fromStandardInput()
+                                         : SceneSource::fromFile(request.scene);
     session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
     return fail(e.what(), ranOutOfMemory(e) ? kFailureStatus : kUsageStatus);
@@ -213,7 +215,7 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   // Each option's value is named for a reader (option_text) and its limits are said in words,
   // rather than as the parser would print its checks.
   cmd->add_option("scene", args->request.scene,
-                  "Scene file (JSON); without one, the built-in scene")
+                  "Scene file (JSON), '-' for standard input; without one, the built-in scene")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->request.output,
