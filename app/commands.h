@@ -24,7 +24,7 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run);
 // never the same as leaving the option out.
 CLI::Validator nonEmptyValue();
 // A whole number in decimal from `low` to `high`: "expected a whole number from 1 to 16384,
-// got "abc"", "0 is outside 1 to 16384".
+// got 0" (or "got abc").
 CLI::Validator wholeNumberIn(int low, int high);
 // A number that is finite: "nan" or "inf" would render a frame of no time.
 CLI::Validator finiteNumber();

@@ -20,11 +20,10 @@ CLI::Validator wholeNumberIn(int low, int high) {
         if (first != last && *first == '+') ++first;
         long long value = 0;
         const auto [end, error] = std::from_chars(first, last, value);
-        if (first == last || end != last ||
-            (error != std::errc() && error != std::errc::result_out_of_range))
-          return "expected a whole number from " + limits + ", got \"" + text + "\"";
-        if (error == std::errc::result_out_of_range || value < low || value > high)
-          return text + " is outside " + limits;
+        // One wording, as the scene's settings say it, for a value of any other form and for
+        // one out of range.
+        if (first == last || end != last || error != std::errc() || value < low || value > high)
+          return "expected a whole number from " + limits + ", got " + text;
         // Written back in plain decimal: the parser would read "010" as octal.
         text = std::to_string(value);
         return {};
@@ -38,7 +37,7 @@ CLI::Validator finiteNumber() {
         char *end = nullptr;
         const double value = std::strtod(text.c_str(), &end);
         if (text.empty() || end != text.c_str() + text.size())
-          return "expected a number, got \"" + text + "\"";
+          return "expected a number, got " + text;
         return std::isfinite(value) ? "" : "expected a finite number, got " + text;
       },
       "");
