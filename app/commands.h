@@ -10,8 +10,8 @@ namespace horizel::app {
 using CommandRunner = std::function<int()>;
 
 // Exit statuses (README.md lists them): 1 when something fails while running (writing a
-// file or standard output), 2 for bad input or usage; 129, 130 and 143 are for SIGHUP,
-// SIGINT and SIGTERM.
+// file or standard output), 2 for bad input or usage. SIGHUP, SIGINT and SIGTERM end the
+// program by the signal itself, after it cleans up (host/files/temporary_file.h).
 inline constexpr int kFailureStatus = 1;
 inline constexpr int kUsageStatus = 2;
 
@@ -23,6 +23,11 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run);
 // Refuses an empty value ("--tile: empty value"): an empty file name or range is a mistake,
 // never the same as leaving the option out.
 CLI::Validator nonEmptyValue();
+// A whole number in decimal from `low` to `high`: "expected a whole number from 1 to 16384,
+// got 0" (or "got abc").
+CLI::Validator wholeNumberIn(int low, int high);
+// A number that is finite: "nan" or "inf" would render a frame of no time.
+CLI::Validator finiteNumber();
 
 // The plug-in file built beside this program.
 std::string defaultModulePath();

@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "host/files/input_files.h"
 #include "host/files/temporary_file.h"
+#include "progress_line.h"
+#include "usage_check.h"
 
 namespace {
 
@@ -19,15 +24,26 @@ int runCommandLine(int argc, char **argv) {
   CLI::App app{"Horizel " HORIZEL_VERSION
                ": an infinite ground plane module and the renderer that hosts it",
                "horizel"};
-  app.set_version_flag("--version", "horizel " HORIZEL_VERSION, "Print the version and exit");
+  app.set_version_flag("-V,--version", "horizel " HORIZEL_VERSION, "Print the version and exit");
+  app.footer("\"horizel help COMMAND\" (or \"horizel COMMAND --help\") describes a command.");
   app.require_subcommand(1);
+  // A repeated option takes its last value, so that a later word overrides an earlier one
+  // (an alias, a script's defaults); options added after this inherit it.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CommandRunner run;
   registerRenderCommand(app, run);
   registerInfoCommand(app, run);
   registerPanelCommand(app, run);
   registerMergeCommand(app, run);
+  std::vector<std::string> words = withHelpCommandRead({argv + 1, argv + argc});
+  if (std::string why = usageProblem(app, words); !why.empty()) {
+    std::fprintf(stderr, "horizel: %s\n", why.c_str());
+    return kUsageStatus;
+  }
+  // The parser takes the words last first.
+  std::reverse(words.begin(), words.end());
   try {
-    app.parse(argc, argv);
+    app.parse(words);
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
@@ -35,7 +51,8 @@ int runCommandLine(int argc, char **argv) {
   } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
-    std::fprintf(stderr, "horizel: %s\nRun with --help for more information.\n", e.what());
+    // The options' own checks word their faults ("--width: expected a whole number ...").
+    std::fprintf(stderr, "horizel: %s\n", e.what());
     return kUsageStatus;
   }
   if (!run) return kUsageStatus;
@@ -73,6 +90,6 @@ int finishStandardOutput(int status) {
 
 int main(int argc, char **argv) {
   // First of all, so that an interrupt at any later moment removes what is being written.
-  horizel::host::installInterruptCleanup();
+  horizel::host::installInterruptCleanup(horizel::app::eraseProgressLineForSignal);
   return finishStandardOutput(runCommandLine(argc, argv));
 }

@@ -113,6 +113,10 @@ int numberedOutput(const MergeArgs &args, const Picture &frame, std::string &out
 }
 
 int runMerge(const MergeArgs &args) {
+  if (args.pieces.empty())
+    return report(kBadPieces, "no pieces given (\"horizel merge PIECE.exr... -o OUT\")");
+  if (args.output.empty())
+    return report(kBadPieces, "-o (or --output) is needed: the file of the whole frame");
   try {
     checkOutputPath(args.output);
   } catch (const OutputPathError &e) {
@@ -150,12 +154,10 @@ void registerMergeCommand(CLI::App &app, CommandRunner &run) {
       "merge", "Put pieces of a frame (EXR files from render --tile or --pixel-bounds) together");
   cmd->add_option("pieces", args->pieces, "The pieces, each an .exr file")
       ->option_text("FILE...")
-      ->required()
       ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->output,
                   "The whole frame: .png, .exr or .pfm; '#'s stand for the frame number (required)")
       ->option_text("FILE")
-      ->required()
       ->check(nonEmptyValue());
   cmd->add_flag("-q,--quiet", args->quiet, "No summary");
   cmd->callback([&run, args] { run = [args] { return runMerge(*args); }; });

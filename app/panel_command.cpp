@@ -40,9 +40,13 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
   };
   try {
     if (!scenePath.empty()) {
-      if (std::string why = fileKindProblem(scenePath); !why.empty())
-        return fail(scenePath + ": cannot read the scene file: " + why);
-      source = SceneSource::fromFile(scenePath);
+      if (scenePath == SceneSource::kStandardInputName) {
+        source = SceneSource::fromStandardInput();
+      } else {
+        if (std::string why = fileKindProblem(scenePath); !why.empty())
+          return fail(scenePath + ": cannot read the scene file: " + why);
+        source = SceneSource::fromFile(scenePath);
+      }
       buildScene(host, *source);
     }
   } catch (const SceneFileError &e) {
@@ -53,7 +57,7 @@ int runPanel(const std::string &scenePath, const std::string &modulePath) {
   printLoadWarnings();
   const Volumetric *volumetric =
       host.scene().volumetrics.empty() ? nullptr : &host.scene().volumetrics.front();
-  if (source && !volumetric) return fail(scenePath + ": the scene has no volumetric");
+  if (source && !volumetric) return fail(source->name() + ": the scene has no volumetric");
 
   // 2. The module and the instance.
   std::unique_ptr<LoadedModule> module;
@@ -92,7 +96,8 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run) {
       "panel", "Print the options panel of the module's volumetric (or a scene's first one)");
   auto scene = std::make_shared<std::string>();
   auto module = std::make_shared<std::string>();
-  cmd->add_option("scene", *scene, "Scene file (JSON); its first volumetric is shown")
+  cmd->add_option("scene", *scene,
+                  "Scene file (JSON), '-' for standard input; its first volumetric is shown")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("--module", *module,

@@ -22,6 +22,7 @@
 #include "host/render/render_session.h"
 #include "host/scene/default_scene.h"
 #include "host/scene/scene_limits.h"
+#include "progress_line.h"
 #include "render_stats.h"
 
 namespace horizel::app {
@@ -41,24 +42,6 @@ int fail(const std::string &message, int status = kUsageStatus) {
   return status;
 }
 
-class ProgressBar {
- public:
-  explicit ProgressBar(bool show) : show_(show) {}
-  void update(double fraction, const std::string &label) {
-    if (!show_) return;
-    int width = 40, filled = int(fraction * width + 0.5);
-    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label.c_str(), std::string(filled, '#').c_str(),
-                 std::string(width - filled, ' ').c_str(), int(fraction * 100 + 0.5));
-    std::fflush(stderr);
-  }
-  void finish() {
-    if (show_) std::fprintf(stderr, "\r\033[K");
-  }
-
- private:
-  bool show_;
-};
-
 // Memory running out is a failure while running (a farm retries it), not bad input: a
 // panorama the scene names reports it as its reason, `cannot read panorama "FILE": not enough
 // memory`, at the end of the message.
@@ -73,12 +56,14 @@ bool ranOutOfMemory(const SceneFileError &e) {
 int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &session) {
   const std::string modulePath = request.module.empty() ? defaultModulePath() : request.module;
   try {
-    if (!request.scene.empty())
+    const bool standardInput = request.scene == SceneSource::kStandardInputName;
+    if (!request.scene.empty() && !standardInput)
       if (std::string why = fileKindProblem(request.scene); !why.empty())
         return fail(request.scene + ": cannot read the scene file: " + why);
     SceneSource source = request.scene.empty()
                              ? SceneSource::fromText(defaultSceneText(), "<built-in scene>", ".")
-                             : SceneSource::fromFile(request.scene);
+                         : standardInput ? SceneSource::fromStandardInput()
+                                         : SceneSource::fromFile(request.scene);
     session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
     return fail(e.what(), ranOutOfMemory(e) ? kFailureStatus : kUsageStatus);
@@ -106,25 +91,30 @@ struct RenderedFrames {
 // status after saying why a picture could not be written.
 int renderFrames(const RenderPlan &plan, RenderSession &session, bool quiet, RenderPhases &phases,
                  RenderedFrames &done) {
-  ProgressBar bar(!quiet && ::isatty(STDERR_FILENO));
+  // The frames to render, for "frame I of N" and the estimate of the time left.
+  int64_t toRender = 0;
+  for (int64_t i = 0; i < plan.frameCount(); ++i) toRender += !plan.skips(plan.frameAt(i).output);
+  const bool range = !plan.request().frames.empty();
+  ProgressLine bar(!quiet && ::isatty(STDERR_FILENO));
   for (int64_t i = 0; i < plan.frameCount(); ++i) {
     const PlannedFrame f = plan.frameAt(i);
     if (plan.skips(f.output)) {
       ++done.skipped;
       continue;
     }
-    const std::string label =
-        plan.request().frames.empty() ? "rendering" : "frame " + std::to_string(f.frame);
+    const std::string label = progressLabel(range, f.frame, done.rendered + 1, toRender);
     const auto frameStart = std::chrono::steady_clock::now();
+    const double before = double(done.rendered);
     Picture picture = session.render(
-        f.frame, f.time, [&](double d) { bar.update(d, label); }, plan.region());
+        f.frame, f.time, [&](double d) { bar.update(label, d, (before + d) / double(toRender)); },
+        plan.region());
     const auto frameEnd = std::chrono::steady_clock::now();
     phases.addFrame(session.lastStats(),
                     std::chrono::duration<double>(frameEnd - frameStart).count());
     // A broken render (NaN or infinite values) is never written nor reported as done.
     if (const uint64_t broken = countNonFinite(picture)) {
       bar.finish();
-      return fail(f.output + ": " + (plan.request().frames.empty() ? "" : label + ": ") +
+      return fail(f.output + ": " + (range ? "frame " + std::to_string(f.frame) + ": " : "") +
                       "the rendered picture holds " + std::to_string(broken) + " value" +
                       (broken == 1 ? " that is" : "s that are") +
                       " not finite numbers (NaN or infinite); it is not written",
@@ -152,7 +142,7 @@ int renderFrames(const RenderPlan &plan, RenderSession &session, bool quiet, Ren
 void printSummary(const RenderPlan &plan, const RenderSettings &render,
                   const RenderedFrames &done) {
   if (done.rendered == 0) {
-    std::printf("every picture exists already; nothing rendered\n");
+    std::printf("horizel: every picture exists already; nothing rendered\n");
     return;
   }
   const std::optional<PixelRect> &region = plan.region();
@@ -195,7 +185,7 @@ int runRender(const RenderArgs &args) {
     return fail(e.what());
   }
   if (plan->everyPictureExists()) {
-    if (!args.quiet) std::printf("every picture exists already; nothing rendered\n");
+    if (!args.quiet) std::printf("horizel: every picture exists already; nothing rendered\n");
     return 0;
   }
 
@@ -216,18 +206,6 @@ int runRender(const RenderArgs &args) {
   return 0;
 }
 
-// A number of seconds must be finite: "nan" or "inf" would render a frame of no time.
-CLI::Validator finiteNumber() {
-  return CLI::Validator(
-      [](std::string &text) -> std::string {
-        char *end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        if (end == text.c_str() || *end) return {};  // not a number: the conversion says so
-        return std::isfinite(value) ? "" : "expected a finite number, got " + text;
-      },
-      "FINITE");
-}
-
 }  // namespace
 
 void registerRenderCommand(CLI::App &app, CommandRunner &run) {
@@ -237,7 +215,7 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   // Each option's value is named for a reader (option_text) and its limits are said in words,
   // rather than as the parser would print its checks.
   cmd->add_option("scene", args->request.scene,
-                  "Scene file (JSON); without one, the built-in scene")
+                  "Scene file (JSON), '-' for standard input; without one, the built-in scene")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("-o,--output", args->request.output,
@@ -252,34 +230,28 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
   cmd->add_option("--width", args->request.width,
                   "Picture width in pixels, " + range(kMinPictureSide, kMaxPictureSide))
       ->option_text("PIXELS")
-      ->check(CLI::TypeValidator<int>())
-      ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
+      ->check(wholeNumberIn(kMinPictureSide, kMaxPictureSide));
   cmd->add_option("--height", args->request.height,
                   "Picture height in pixels, " + range(kMinPictureSide, kMaxPictureSide))
       ->option_text("PIXELS")
-      ->check(CLI::TypeValidator<int>())
-      ->check(CLI::Range(kMinPictureSide, kMaxPictureSide));
+      ->check(wholeNumberIn(kMinPictureSide, kMaxPictureSide));
   cmd->add_option("--samples", args->request.samples,
                   "Anti-aliasing samples per pixel, " + range(kMinSamples, kMaxSamples))
       ->option_text("N")
-      ->check(CLI::TypeValidator<int>())
-      ->check(CLI::Range(kMinSamples, kMaxSamples));
+      ->check(wholeNumberIn(kMinSamples, kMaxSamples));
   cmd->add_option("--threads", args->request.threads,
                   "Render threads, " + range(kMinThreads, kMaxThreads) + " (0: every core)")
       ->option_text("N")
-      ->check(CLI::TypeValidator<int>())
-      ->check(CLI::Range(kMinThreads, kMaxThreads));
+      ->check(wholeNumberIn(kMinThreads, kMaxThreads));
   auto *time = cmd->add_option("--time", args->request.time,
                                "Time to render, in seconds (not with --frames)")
                    ->option_text("SECONDS")
-                   ->check(CLI::Number)
                    ->check(finiteNumber());
   auto *frames = cmd->add_option("--frames", args->request.frames,
                                  "Frames A to B (every STEP-th), written to numbered files: '#'s "
                                  "in the name stand for the number (not with --time)")
                      ->option_text("A-B[:STEP]")
                      ->check(nonEmptyValue());
-  time->excludes(frames);
   auto *tile = cmd->add_option("--tile", args->request.tile,
                                "Render only piece I of N of the frame (from 1), to an .exr (not "
                                "with --pixel-bounds)")
@@ -291,7 +263,6 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
                      ->option_text("X0 X1 Y0 Y1")
                      ->expected(4)
                      ->check(nonEmptyValue());
-  tile->excludes(bounds);
   cmd->add_flag("--skip-existing", args->request.skipExisting,
                 "Leave pictures that exist already, render the others");
   cmd->add_option("--module", args->request.module,
@@ -311,7 +282,22 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
       ->check(nonEmptyValue());
   cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no summary");
   cmd->add_flag("--stats", args->stats, "Print the time of each phase and the rays traced by kind");
-  cmd->callback([&run, args] { run = [args] { return runRender(*args); }; });
+  // Options that cannot go together, said in words rather than as the parser's "excludes".
+  cmd->callback([&run, args, time, frames, tile, bounds] {
+    std::string clash;
+    if (time->count() && frames->count())
+      clash =
+          "--time and --frames cannot go together: --time renders one time, "
+          "--frames a range of frames";
+    else if (tile->count() && bounds->count())
+      clash =
+          "--tile and --pixel-bounds cannot go together: each says which pixels to "
+          "render";
+    if (!clash.empty())
+      run = [clash] { return fail(clash); };
+    else
+      run = [args] { return runRender(*args); };
+  });
 }
 
 }  // namespace horizel::app

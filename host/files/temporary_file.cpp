@@ -50,10 +50,29 @@ void releaseSlot(int slot) {
   slots[slot].busy.store(false, std::memory_order_release);
 }
 
-extern "C" void removeTemporariesAndExit(int signal) {
+// Run before the program dies of a signal, after the temporaries are gone; set once, before
+// the handler is installed.
+void (*beforeDyingOfSignal)() = nullptr;
+
+// Removes what is being written, then lets the signal end the process as it would have
+// without the handler, so that the parent (a shell running a loop) sees the signal and
+// stops too. Only async-signal-safe calls.
+extern "C" void removeTemporariesAndDie(int signal) {
   for (Slot &slot : slots)
     if (slot.published.load(std::memory_order_acquire)) ::unlink(slot.path);
-  ::_exit(128 + signal);
+  if (beforeDyingOfSignal) beforeDyingOfSignal();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  // The signal is blocked while its handler runs: raised here, it is delivered once
+  // unblocked, on this thread, and its default action ends the whole process.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::raise(signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::_exit(128 + signal);  // not reached unless the signal could not be raised
 }
 
 constexpr size_t kRandomLength = 8;
@@ -201,9 +220,10 @@ void TemporaryFile::commit() {
   committed_ = true;
 }
 
-void installInterruptCleanup() {
+void installInterruptCleanup(void (*beforeDying)()) {
+  beforeDyingOfSignal = beforeDying;
   struct sigaction action {};
-  action.sa_handler = removeTemporariesAndExit;
+  action.sa_handler = removeTemporariesAndDie;
   sigemptyset(&action.sa_mask);
   for (int s : kCleanupSignals) {
     // A signal the program was started with ignored stays ignored (nohup, background jobs).

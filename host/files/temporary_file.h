@@ -55,8 +55,12 @@ std::string temporaryHostPart();
 // anything, a link included, is there already. Returns the descriptor, or -1 with errno set.
 int createNewFile(const std::string &path);
 
-// On SIGHUP, SIGINT and SIGTERM: removes every temporary file being written and exits with
-// 128 plus the signal number (129, 130, 143). Installed once by the program.
-void installInterruptCleanup();
+// On SIGHUP, SIGINT and SIGTERM: removes every temporary file being written, calls
+// `beforeDying` when given (which must be async-signal-safe: it runs in the handler), then
+// ends the process by the same signal, its default action restored, so that a shell running
+// the program in a loop sees it stopped by the signal and stops too (the shell's status is
+// 128 plus the signal number: 129, 130, 143). A signal the program was started with ignored
+// stays ignored. Installed once by the program.
+void installInterruptCleanup(void (*beforeDying)() = nullptr);
 
 }  // namespace horizel::host

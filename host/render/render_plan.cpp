@@ -189,7 +189,9 @@ void RenderPlan::checkClashes(RenderSession &session) const {
   const RenderRequest &r = request_;
   try {
     FileClashes clashes;
-    if (!r.scene.empty()) clashes.addInput(r.scene, "the scene file " + r.scene);
+    // Standard input is no file an output could be.
+    if (!r.scene.empty() && r.scene != SceneSource::kStandardInputName)
+      clashes.addInput(r.scene, "the scene file " + r.scene);
     if (!session.volumetrics().empty())
       clashes.addInput(session.modulePath(), "the module file " + session.modulePath());
     // Images from the store, which holds those the module loaded too; then the other files

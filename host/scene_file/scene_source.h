@@ -16,6 +16,11 @@ class SceneSource {
   // Reads and parses a file. Throws SceneFileError for a file that cannot be read or is
   // not valid (see parseJsonText), at the position of the fault.
   static SceneSource fromFile(const std::string &path);
+  // Reads and parses standard input to its end, named "<standard input>" in messages; its
+  // relative paths are taken from the current folder. Throws as fromFile does.
+  static SceneSource fromStandardInput();
+  // The scene file name that stands for standard input.
+  static constexpr const char *kStandardInputName = "-";
   // Parses text; `name` stands for the file in messages; relative paths in the scene are
   // taken from `baseDir`.
   static SceneSource fromText(std::string text, const std::string &name,

@@ -44,11 +44,21 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
     std::string message;
   };
   const Case cases[] = {
-      {"render --width 16385" + out, 2, "horizel: --width: Value 16385 not in range 1 to 16384"},
-      {"render --height 0" + out, 2, "horizel: --height: Value 0 not in range 1 to 16384"},
-      {"render --width 2.5" + out, 2, "horizel: --width: Failed parsing 2.5"},
-      {"render --samples 1000000000" + out, 2, "horizel: --samples: Value 1000000000 not in range"},
-      {"render --threads 100000" + out, 2, "horizel: --threads: Value 100000 not in range 0 to"},
+      {"render --width 16385" + out, 2,
+       "horizel: --width: expected a whole number from 1 to 16384, got 16385\n"},
+      {"render --height 0" + out, 2,
+       "horizel: --height: expected a whole number from 1 to 16384, got 0\n"},
+      {"render --width 2.5" + out, 2,
+       "horizel: --width: expected a whole number from 1 to 16384, got 2.5\n"},
+      {"render --width abc" + out, 2,
+       "horizel: --width: expected a whole number from 1 to 16384, got abc\n"},
+      {"render --width 99999999999999999999" + out, 2,
+       "horizel: --width: expected a whole number from 1 to 16384, got 99999999999999999999\n"},
+      {"render --samples 1000000000" + out, 2,
+       "horizel: --samples: expected a whole number from 1 to 1024, got 1000000000\n"},
+      {"render --threads 100000" + out, 2,
+       "horizel: --threads: expected a whole number from 0 to 1024, got 100000\n"},
+      {"render --time abc" + out, 2, "horizel: --time: expected a number, got abc\n"},
       {"render --time nan" + out, 2, "horizel: --time: expected a finite number, got nan"},
       {"render --time -inf" + out, 2, "horizel: --time: expected a finite number, got -inf"},
       {"render --frames 0-2147483647" + out, 2,
@@ -56,8 +66,49 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
       {"render --frames 2147483647-2147483648" + out, 2,
        "horizel: --frames expects A, A-B or A-B:STEP with A <= B and STEP >= 1 (32-bit frame "
        "numbers), got \"2147483647-2147483648\""},
-      {"render --bogus" + out, 2, "horizel: The following argument was not expected: --bogus"},
-      {"rendr", 2, "horizel: "},
+      {"render --time 1 --frames 1-2" + out, 2,
+       "horizel: --time and --frames cannot go together: --time renders one time, --frames a "
+       "range of frames\n"},
+      // Words the parser does not take, named, with the nearest valid one when one is near.
+      {"render --bogus" + out, 2,
+       "horizel: unknown option \"--bogus\"; \"horizel render --help\" lists the options\n"},
+      {"render --widht 8" + out, 2,
+       "horizel: unknown option \"--widht\"; did you mean \"--width\"?\n"},
+      {"render --widht=8" + out, 2,
+       "horizel: unknown option \"--widht\"; did you mean \"--width\"?\n"},
+      {"render -width 8" + out, 2,
+       "horizel: unknown option \"-width\"; did you mean \"--width\"?\n"},
+      {"render -qx" + out, 2,
+       "horizel: unknown option \"-x\" (in \"-qx\"); \"horizel render --help\" lists the "
+       "options\n"},
+      // Unknown even after a word the parser would reject for another reason.
+      {"merge --bogus", 2, "horizel: unknown option \"--bogus\"; \"horizel merge --help\""},
+      {"--bogus", 2, "horizel: unknown option \"--bogus\"; \"horizel --help\" lists the options\n"},
+      {"--verison", 2, "horizel: unknown option \"--verison\"; did you mean \"--version\"?\n"},
+      {"rendr", 2, "horizel: unknown command \"rendr\"; did you mean \"render\"?\n"},
+      {"help rendr", 2, "horizel: unknown command \"rendr\"; did you mean \"render\"?\n"},
+      {"frobnicate" + out, 2,
+       "horizel: unknown command \"frobnicate\"; the commands are render, info, panel and "
+       "merge\n"},
+      {"", 2,
+       "horizel: a command is needed: render, info, panel or merge; \"horizel --help\" says "
+       "more\n"},
+      {"render a.json b.json" + out, 2,
+       "horizel: unexpected argument \"b.json\"; \"horizel render --help\" says what it "
+       "takes\n"},
+      // Values missing at the end, or fewer than the option takes before the next option.
+      {"render -q --tile", 2, "horizel: --tile needs a value (I/N)\n"},
+      {"render -q -o", 2, "horizel: --output needs a value (FILE)\n"},
+      {"render --pixel-bounds 0 4 -q", 2,
+       "horizel: --pixel-bounds needs 4 values (X0 X1 Y0 Y1), got 2\n"},
+      {"merge -o " + (dir_ / "m.png").string(), 2,
+       "horizel: no pieces given (\"horizel merge PIECE.exr... -o OUT\")\n"},
+      {"merge " + (dir_ / "p.exr").string(), 2,
+       "horizel: -o (or --output) is needed: the file of the whole frame\n"},
+      // A file that is not text, named as what it is.
+      {"render " HORIZEL_SOURCE_DIR "/examples/tile.png" + out, 2,
+       "horizel: " HORIZEL_SOURCE_DIR
+       "/examples/tile.png:1:1: not a scene file: it is a PNG image, not JSON text\n"},
       {"render " + (dir_ / "folder").string() + out, 2,
        "horizel: " + (dir_ / "folder").string() + ": cannot read the scene file: is a directory"},
       {"render " + (dir_ / "missing.json").string() + out, 2,

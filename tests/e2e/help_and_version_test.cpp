@@ -21,6 +21,22 @@ TEST(HelpAndVersion, VersionIsTheProjectsVersion) {
   EXPECT_EQ(output.rfind("Horizel " HORIZEL_VERSION ":", 0), 0u) << output;
 }
 
+// As in other tools with commands: "help" and "help COMMAND" show the help, "-V" the version.
+TEST(HelpAndVersion, HelpCommandAndShortVersionFlagAnswerAsTheOptionsDo) {
+  const struct {
+    const char *arguments, *sameAs;
+  } cases[] = {{"help", "--help"},
+               {"help render", "render --help"},
+               {"help merge", "merge --help"},
+               {"-V", "--version"}};
+  for (const auto &c : cases) {
+    std::string output, expected;
+    EXPECT_EQ(runProgram(c.arguments, output), 0) << c.arguments << "\n" << output;
+    EXPECT_EQ(runProgram(c.sameAs, expected), 0) << c.sameAs;
+    EXPECT_EQ(output, expected) << c.arguments;
+  }
+}
+
 // Help is read by people: values named for what they are (FILE, PIXELS, I/N), limits in
 // words, and no checks printed as the parser spells them ("INT:INT:INT in [1 - 16384]",
 // "Excludes: --frames", "TEXT"); every description starts with a capital letter.

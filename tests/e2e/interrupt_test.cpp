@@ -1,6 +1,7 @@
-// Interrupting `horizel render` at any moment: SIGINT and SIGTERM end it with 130 and 143,
-// SIGHUP with 129 (`merge` too), the previous picture stays whole and no temporary file is
-// left; what a SIGKILL leaves behind is removed by the next render of the same picture.
+// Interrupting `horizel render` at any moment: SIGINT, SIGTERM and SIGHUP end it by that
+// signal (`merge` too), so that a shell loop running it stops as well; the previous picture
+// stays whole and no temporary file is left; what a SIGKILL leaves behind is removed by the
+// next render of the same picture.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -121,14 +122,15 @@ TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
     bool endedFirst = false;
     const int code =
         signalAfter(start(), signal, std::chrono::milliseconds(delayMs), signalled, endedFirst);
-    // Before the program's own code runs (while libraries load) the signal's default action
-    // ends it; a render that finished before the signal was sent exits 0.
+    // Whether it comes before the program's own code runs (while libraries load), while it
+    // renders or while it writes, the signal ends the program; a render that finished
+    // before the signal was sent exits 0.
     EXPECT_TRUE(endedFirst  ? !signalled && code == 0
                 : signalled ? code == signal
-                            : code == 128 + signal || code == 0)
+                            : code == 0)
         << "round " << round << ": " << (signalled ? "signal " : "exit ") << code << " after "
         << delayMs << " ms";
-    handled += !signalled && code == 128 + signal;
+    handled += signalled && code == signal;
     EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "round " << round;
     // A render stopped before its picture was renamed into place leaves the file before
     // untouched. One that finished, or whose signal came only after the rename, leaves its
@@ -166,9 +168,9 @@ TEST_F(Interrupt, NextRenderRemovesWhatAKilledOneLeft) {
   EXPECT_NO_THROW(host::readPicture(output_));
 }
 
-// A hang-up (the terminal or the session closed) while the picture is being written: render
-// and merge end with 129, as SIGTERM ends them with 143, and leave no temporary file.
-TEST_F(Interrupt, HangUpWhileWritingLeavesNoTemporaryFile) {
+// Each signal while the picture is being written (a hang-up: the terminal or the session
+// closed): render and merge end by that signal, and leave no temporary file.
+TEST_F(Interrupt, EachSignalWhileWritingEndsByThatSignalAndLeavesNoTemporaryFile) {
   // Two halves of a 1600x900 frame, and an earlier picture in the output's place.
   const fs::path pieces = makeFolder("pieces");
   std::vector<std::string> merge = {HORIZEL_PROGRAM_PATH, "merge", "-q", "-o", output_};
@@ -182,21 +184,24 @@ TEST_F(Interrupt, HangUpWhileWritingLeavesNoTemporaryFile) {
   }
   host::Picture previous(4, 2);
   previous.set(1, 1, host::Vec3{0.5, 0.25, 1});
-  for (const bool merging : {false, true}) {
-    host::writePicture(previous, output_);
-    const pid_t pid = merging ? spawn(merge) : start();
-    ASSERT_TRUE(awaitTemporary()) << (merging ? "merge" : "render");
-    ::kill(pid, SIGHUP);
-    bool signalled = false;
-    const int code = wait(pid, signalled);
-    EXPECT_FALSE(signalled) << (merging ? "merge" : "render") << " ended by signal " << code;
-    EXPECT_EQ(code, 129) << (merging ? "merge" : "render");
-    std::vector<std::string> left;
-    for (const auto &e : fs::directory_iterator(dir_))
-      if (e.path() != output_ && e.path() != pieces) left.push_back(e.path().string());
-    EXPECT_EQ(left, std::vector<std::string>{}) << (merging ? "merge" : "render");
-    EXPECT_EQ(host::readPicture(output_).pixels, previous.pixels);
-  }
+  for (const int signal : {SIGHUP, SIGINT, SIGTERM})
+    for (const bool merging : {false, true}) {
+      const std::string what =
+          std::string(merging ? "merge" : "render") + ", signal " + std::to_string(signal);
+      host::writePicture(previous, output_);
+      const pid_t pid = merging ? spawn(merge) : start();
+      ASSERT_TRUE(awaitTemporary()) << what;
+      ::kill(pid, signal);
+      bool signalled = false;
+      const int code = wait(pid, signalled);
+      EXPECT_TRUE(signalled) << what << ": exit status " << code;
+      EXPECT_EQ(code, signal) << what;
+      std::vector<std::string> left;
+      for (const auto &e : fs::directory_iterator(dir_))
+        if (e.path() != output_ && e.path() != pieces) left.push_back(e.path().string());
+      EXPECT_EQ(left, std::vector<std::string>{}) << what;
+      EXPECT_EQ(host::readPicture(output_).pixels, previous.pixels) << what;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // `horizel render` as a user runs it: numbered pictures for a frame range, the saved scene
 // that renders the same picture, and the file formats.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "file_bytes.h"
 #include "render_support.h"
+#include "shell_command.h"
 #include "temporary_folder.h"
 
 namespace horizel::test {
@@ -58,7 +60,59 @@ TEST_F(RenderCommand, SkipExistingRendersOnlyWhatIsMissing) {
   EXPECT_EQ(host::readPicture((dir_ / "f_0002.pfm").string()).width, 8);
   EXPECT_EQ(fileBytes(dir_ / "f_0001.pfm"), "kept");
   out = run(args + " --skip-existing");
-  EXPECT_NE(out.find("nothing rendered"), std::string::npos) << out;
+  EXPECT_EQ(out, "horizel: every picture exists already; nothing rendered\n");
+}
+
+// An option given twice takes its last value, so that a later word overrides an earlier one.
+TEST_F(RenderCommand, RepeatedOptionsTakeTheirLastValue) {
+  run("render --width 4 --height 3 --width 6 --samples 1 -q -o " + (dir_ / "x.pfm").string() +
+      " -o " + (dir_ / "a.pfm").string());
+  EXPECT_FALSE(fs::exists(dir_ / "x.pfm"));
+  EXPECT_EQ(host::readPicture((dir_ / "a.pfm").string()).width, 6);
+  run("render --width 8 --height 4 --samples 1 -q --pixel-bounds 0 1 0 1 --pixel-bounds 2 5 1 3 "
+      "-o " +
+      (dir_ / "b.exr").string());
+  const host::Picture piece = host::readPicture((dir_ / "b.exr").string());
+  EXPECT_EQ(piece.width, 3);
+  EXPECT_EQ(piece.height, 2);
+  EXPECT_EQ(piece.originX, 2);
+}
+
+// "-" reads the scene from standard input; its relative file names are then taken from the
+// current folder, and --save-scene rewrites them for the saved file's folder as it does for a
+// file. An output that is one of its files is refused as for a scene file.
+TEST_F(RenderCommand, SceneFromStandardInputReadsFilesFromTheCurrentFolder) {
+  const fs::path work = makeFolder("work"), elsewhere = makeFolder("elsewhere");
+  fs::copy_file(HORIZEL_SOURCE_DIR "/examples/projector.png", work / "slide.png");
+  const fs::path scene = elsewhere / "scene.json";
+  std::ofstream(scene) << R"({"render": {"width": 16, "height": 9, "samples": 1},
+    "images": [{"name": "Slide", "file": "slide.png"}],
+    "lights": [{"type": "spot", "position": [0, 6, -1], "projection_image": "Slide"}],
+    "volumetrics": [{"settings": {}}]})";
+  auto inWork = [&](const std::string &arguments, std::string &output) {
+    const int status = runShell("cd " + work.string() + " && " HORIZEL_PROGRAM_PATH " " +
+                                    arguments + " < " + scene.string() + " 2>&1",
+                                output);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string output;
+  ASSERT_EQ(
+      inWork("render - -q -o out.png --save-scene " + (elsewhere / "saved.json").string(), output),
+      0)
+      << output;
+  EXPECT_TRUE(fs::exists(work / "out.png"));
+  const nlohmann::json saved = nlohmann::json::parse(std::ifstream(elsewhere / "saved.json"));
+  EXPECT_EQ(saved["images"][0]["file"], "../work/slide.png") << saved.dump();
+  EXPECT_EQ(inWork("render - -q -o slide.png", output), 2);
+  EXPECT_NE(output.find("slide.png: is the same file as the image file"), std::string::npos)
+      << output;
+  EXPECT_EQ(inWork("panel -", output), 0) << output;
+  // A fault names standard input.
+  std::ofstream(scene) << "{\"render\": {\"width\": 0}}";
+  EXPECT_EQ(inWork("render - -q -o out.png", output), 2);
+  EXPECT_EQ(output,
+            "horizel: <standard input>:1:13: render.width: expected a whole number "
+            "from 1 to 16384\n");
 }
 
 TEST_F(RenderCommand, PiecesAndRangesThatCannotBeRenderedAreRefused) {
@@ -76,7 +130,8 @@ TEST_F(RenderCommand, PiecesAndRangesThatCannotBeRenderedAreRefused) {
       {"--pixel-bounds 0 10 5 5", "--pixel-bounds 0 10 5 5 is not a rectangle inside the 16x8"},
       {"--pixel-bounds 0 17 0 8", "is not a rectangle inside"},
       {"--pixel-bounds -1 4 0 8", "is not a rectangle inside"},
-      {"--tile 1/2 --pixel-bounds 0 1 0 1", "excludes"},
+      {"--tile 1/2 --pixel-bounds 0 1 0 1",
+       "horizel: --tile and --pixel-bounds cannot go together"},
       {"--frames 5-3", "--frames expects A, A-B or A-B:STEP"},
       {"--frames 1-5:0", "--frames expects"},
   };
