@@ -24,7 +24,7 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run);
 // never the same as leaving the option out.
 CLI::Validator nonEmptyValue();
 
-// The plug-in file built beside this program.
+// The plug-in file of the program's own: beside it in a build, in lib/horizel/ installed.
 std::string defaultModulePath();
 // The message of a module that could not be loaded from `path`: when there is no such file,
 // it says where the plug-in is looked for and how to give another.
