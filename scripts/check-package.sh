@@ -9,7 +9,8 @@
 #
 # ROOT is the folder the Debian root is made in (default: a new folder under /tmp), removed
 # afterwards unless HORIZEL_KEEP_ROOT=1. The rendered picture is copied to
-# build-package/check-package/a.png, the manual page as shown to man.txt beside it.
+# build-package/check-package/a.png (with sky.png, a panorama read through the image-reader
+# library, and tiles.png, an installed example), the manual page as shown to man.txt.
 # Exit status: 0 when all of it worked, 1 otherwise.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +33,7 @@ dpkg-deb --contents "$deb" | awk '{ print $6 }' | grep -v '/$' | grep -v '/docs/
 
 # 2. A fresh Debian 12 root.
 root=${1:-$(mktemp -d /tmp/horizel-bookworm.XXXXXX)}
+chmod 755 "$root"  # apt's own user reads its lists there
 mounted=0
 cleanup() {
   ((mounted)) && umount "$root/proc" 2>/dev/null
@@ -62,10 +64,17 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LAN
     horizel --version
     horizel render -o a.png
     ls -l a.png
+    # A panorama that only the image-reader library reads (Radiance HDR, 4x2 pixels), and
+    # an example scene as the package installs it.
+    { printf "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 4\n"
+      for i in 1 2 3 4 5 6 7 8; do printf "\x80\x60\x40\x81"; done; } >sky.hdr
+    echo "{\"render\": {\"width\": 96, \"height\": 54}, \"environment\": {\"file\": \"sky.hdr\"}, \"volumetrics\": [{}]}" >sky.json
+    horizel render sky.json -o sky.png
+    horizel render /usr/share/doc/horizel/examples/tiles.json --width 320 --height 180 -o tiles.png
     MANWIDTH=80 man horizel >man.txt
     head -n 12 man.txt
   '
 out="$here/build-package/check-package"
 mkdir -p "$out"
-cp "$root/root/a.png" "$root/root/man.txt" "$out/"
+cp "$root/root/a.png" "$root/root/sky.png" "$root/root/tiles.png" "$root/root/man.txt" "$out/"
 echo "== done: the package installs on a fresh Debian 12 and renders ($out/a.png)"
