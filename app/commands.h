@@ -29,7 +29,7 @@ CLI::Validator wholeNumberIn(int low, int high);
 // A number that is finite: "nan" or "inf" would render a frame of no time.
 CLI::Validator finiteNumber();
 
-// The plug-in file built beside this program.
+// The plug-in file of the program's own: beside it in a build, in lib/horizel/ installed.
 std::string defaultModulePath();
 // The message of a module that could not be loaded from `path`: when there is no such file,
 // it says where the plug-in is looked for and how to give another.

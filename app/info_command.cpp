@@ -70,7 +70,9 @@ void registerInfoCommand(CLI::App &app, CommandRunner &run) {
   auto *cmd = app.add_subcommand(
       "info", "Load a plug-in module, list its servers and the result of activating each");
   auto path = std::make_shared<std::string>();
-  cmd->add_option("--module", *path, "Plug-in module file (default: horizel.p beside the program)")
+  cmd->add_option(
+         "--module", *path,
+         "Plug-in module file (default: horizel.p beside the program, or in ../lib/horizel/)")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->callback([&run, path] {

@@ -100,8 +100,9 @@ void registerPanelCommand(CLI::App &app, CommandRunner &run) {
                   "Scene file (JSON), '-' for standard input; its first volumetric is shown")
       ->option_text("FILE")
       ->check(nonEmptyValue());
-  cmd->add_option("--module", *module,
-                  "Plug-in module file (default: horizel.p beside the program)")
+  cmd->add_option(
+         "--module", *module,
+         "Plug-in module file (default: horizel.p beside the program, or in ../lib/horizel/)")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->callback([&run, scene, module] {

@@ -35,6 +35,7 @@ using namespace horizel::host;
 struct RenderArgs {
   RenderRequest request;
   bool quiet = false, stats = false;
+  bool checkOnly = false;  // --check: everything a render checks first, then stop
 };
 
 int fail(const std::string &message, int status = kUsageStatus) {
@@ -162,6 +163,18 @@ void printSummary(const RenderPlan &plan, const RenderSettings &render,
               written.c_str());
 }
 
+// What --check found the render would do, on one line.
+void printCheck(const RenderPlan &plan, const RenderSettings &render) {
+  const std::optional<PixelRect> &region = plan.region();
+  const std::string piece = region ? " (pixels " + describePixels(*region) + ")" : "";
+  const int64_t frames = plan.frameCount();
+  std::string outputs = plan.frameAt(0).output;
+  if (frames > 1) outputs += " to " + plan.frameAt(frames - 1).output;
+  std::printf("checked: %dx%d%s, %d sample%s, %lld frame%s -> %s; nothing rendered\n", render.width,
+              render.height, piece.c_str(), render.samples, render.samples == 1 ? "" : "s",
+              static_cast<long long>(frames), frames == 1 ? "" : "s", outputs.c_str());
+}
+
 int runRender(const RenderArgs &args) {
   // 1. What to render and where, checked before any work.
   std::optional<RenderPlan> plan;
@@ -186,6 +199,10 @@ int runRender(const RenderArgs &args) {
   }
   if (plan->everyPictureExists()) {
     if (!args.quiet) std::printf("horizel: every picture exists already; nothing rendered\n");
+    return 0;
+  }
+  if (args.checkOnly) {
+    if (!args.quiet) printCheck(*plan, session->scene().render);
     return 0;
   }
 
@@ -265,8 +282,9 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
                      ->check(nonEmptyValue());
   cmd->add_flag("--skip-existing", args->request.skipExisting,
                 "Leave pictures that exist already, render the others");
-  cmd->add_option("--module", args->request.module,
-                  "Plug-in module file (default: horizel.p beside the program)")
+  cmd->add_option(
+         "--module", args->request.module,
+         "Plug-in module file (default: horizel.p beside the program, or in ../lib/horizel/)")
       ->option_text("FILE")
       ->check(nonEmptyValue());
   cmd->add_option("--save-scene", args->request.saveScene,
@@ -280,6 +298,9 @@ void registerRenderCommand(CLI::App &app, CommandRunner &run) {
                       renderPassNames() + ", separated by commas")
       ->option_text("NAME,...")
       ->check(nonEmptyValue());
+  cmd->add_flag("--check", args->checkOnly,
+                "Check the options, the outputs' places, the scene and the plug-in, then exit "
+                "without rendering");
   cmd->add_flag("-q,--quiet", args->quiet, "No progress bar and no summary");
   cmd->add_flag("--stats", args->stats, "Print the time of each phase and the rays traced by kind");
   // Options that cannot go together, said in words rather than as the parser's "excludes".

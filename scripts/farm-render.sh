@@ -11,6 +11,10 @@
 # count; without them the number goes before the extension as `_0001`. Options after `--` go
 # to every `horizel render` (for example --width 640 --samples 4).
 #
+# Before anything is submitted, the program checks the render as the tasks will run it
+# (`horizel render --check`), and the cluster is asked (sinfo) whether any node has
+# --cpus-per-task CPUs: a refusal of either is status 2, and nothing is submitted.
+#
 # Exit status: 0 when submitted (with --wait: when every task and merge succeeded), 1 when a
 # task or merge failed or the scheduler could not be reached, 2 for bad arguments.
 set -euo pipefail
@@ -53,12 +57,34 @@ done
 [[ "$cpus" =~ ^[1-9][0-9]*$ ]] || fail "--cpus-per-task expects 1 or more, got \"$cpus\""
 [ -x "$horizel" ] || fail "$horizel: no such program (build it, or give --horizel)"
 command -v sbatch >/dev/null || fail "sbatch not found: this script submits to SLURM"
+command -v sinfo >/dev/null || fail "sinfo not found: this script asks SLURM for its nodes"
 for arg in ${render_args[@]+"${render_args[@]}"}; do
   case "$arg" in
-    --threads* | --frames* | --time* | --tile* | --pixel-bounds* | -o | --output* | --skip-existing)
+    --threads* | --frames* | --time* | --tile* | --pixel-bounds* | -o | --output* | --skip-existing | \
+      --check)
       fail "$arg after -- is the farm's to set (use --cpus-per-task, --frames, --tiles, -o)" ;;
   esac
 done
+
+# A task asking for more CPUs than any node has would wait in the queue for ever: the nodes
+# (of the partition, or of the whole cluster) are asked for their CPUs before submitting.
+sinfo_args=(--noheader --Node --format=%c)
+[ -z "$partition" ] || sinfo_args+=(--partition="$partition")
+if ! node_cpus=$(sinfo "${sinfo_args[@]}" 2>&1); then
+  echo "farm-render: cannot ask the cluster for its nodes (sinfo): $node_cpus" >&2
+  exit 1
+fi
+most=0
+for count in $node_cpus; do
+  count=${count%+}
+  [[ "$count" =~ ^[0-9]+$ ]] && ((10#$count > most)) && most=$((10#$count))
+done
+if ((most == 0)); then
+  [ -z "$partition" ] || fail "the cluster has no partition \"$partition\" with nodes (sinfo)"
+  fail "the cluster reports no nodes (sinfo)"
+fi
+((cpus <= most)) || fail "--cpus-per-task $cpus is more than any node${partition:+ of partition $partition} has" \
+  "(at most $most CPUs): its tasks would wait for ever"
 
 # Frames: one frame (0) by default. Numbers of up to 10 digits keep the shell's 64-bit
 # arithmetic clear of overflow.
@@ -102,6 +128,26 @@ label="${label%[_.-]}"
 work=$(absolute "${work:-$out_dir/$label.farm}")
 mkdir -p "$work/pieces" "$work/logs" "$work/status" "$work/jobs"
 
+# The render options, checked by the program itself (`render --check`) on the command line
+# of the tasks, with the whole frame range: options it refuses (after `--`, or an output it
+# cannot write) are refused here rather than by every task. With pieces, both the first
+# piece and the merged frames are checked (a merge writes what a whole render would).
+pieces_of_frame="$work/pieces/${base}_piece"
+check_render() {
+  local status=0 message
+  message=$("$horizel" render "$scene" --frames "$first-$last:$step" --threads "$cpus" \
+    ${render_args[@]+"${render_args[@]}"} "$@" --check -q 2>&1) || status=$?
+  ((status != 0)) || return 0
+  printf '%s\n' "$message" >&2
+  ((status == 2)) || {
+    echo "farm-render: horizel render --check failed (status $status); nothing submitted" >&2
+    exit 1
+  }
+  fail "horizel render refuses these options (above); nothing submitted"
+}
+((tiles == 1)) || check_render --tile "1/$tiles" -o "${pieces_of_frame}1of$tiles.exr"
+check_render -o "$out"
+
 # SLURM numbers array tasks from 0 up to MaxArraySize - 1.
 max_array=$(scontrol show config 2>/dev/null | awk '$1 == "MaxArraySize" { print $3 }' || true)
 if [ -n "$max_array" ] && ((task_count > max_array)); then
@@ -117,7 +163,7 @@ common="$(
 horizel=$(printf '%q' "$horizel")
 scene=$(printf '%q' "$scene")
 out=$(printf '%q' "$out")
-pieces=$(printf '%q' "$work/pieces/${base}_piece")
+pieces=$(printf '%q' "$pieces_of_frame")
 status_dir=$(printf '%q' "$work/status")
 first=$first step=$step tiles=$tiles skip=$skip
 render_args=($quoted_render_args)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "host/files/program_files.h"
 #include "host/pictures/display_window.h"
 #include "host/pictures/exr_file.h"
 #include "host/pictures/exr_header_check.h"
@@ -60,15 +61,20 @@ std::optional<std::string> headOf(const std::string &file, std::string &error) {
   return head;
 }
 
-// The OpenImageIO reader library beside the program, opened once on first use.
+// The OpenImageIO reader library of the program's own files (beside the program in a
+// build, in lib/horizel/ installed), opened once on first use.
 HorizelReadImageFunc *oiioReader(std::string &error) {
   static std::once_flag once;
   static HorizelReadImageFunc *reader = nullptr;
   static std::string failure;
   std::call_once(once, [] {
+    const fs::path library = programFile("horizel_oiio.so");
     std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    fs::path library = (ec ? fs::path(".") : exe.parent_path()) / "horizel_oiio.so";
+    if (!fs::exists(library, ec)) {
+      failure = "cannot find the image reader horizel_oiio.so, looked for " + programFilePlaces() +
+                " (" + library.parent_path().string() + ")";
+      return;
+    }
     void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char *why = ::dlerror();

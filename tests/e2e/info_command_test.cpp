@@ -112,7 +112,8 @@ TEST_F(InfoCommand, MissingModuleSaysHowToGiveOne) {
     EXPECT_EQ(run.status, 2) << c.arguments;
     EXPECT_EQ(run.err, "horizel: " + c.module +
                            ": no such file (the plug-in is looked for as horizel.p beside the "
-                           "program; give its file with --module FILE)\n")
+                           "program, then in ../lib/horizel/ from it; give its file with "
+                           "--module FILE)\n")
         << c.arguments;
   }
   EXPECT_FALSE(fs::exists(dir_ / "out.png"));

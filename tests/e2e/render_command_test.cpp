@@ -147,6 +147,41 @@ TEST_F(RenderCommand, PiecesAndRangesThatCannotBeRenderedAreRefused) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+// --check goes as far as a render goes before its first pixel, then stops: what would render
+// says so and writes nothing; what a render would refuse is refused with the same status.
+TEST_F(RenderCommand, CheckRefusesAsTheRenderWouldAndWritesNothing) {
+  const std::string small = "render --check --width 16 --height 8 ";
+  std::string out = run(small + "--frames 1-3 --save-scene " + (dir_ / "saved.json").string() +
+                        " -o " + (dir_ / "f_#.png").string());
+  EXPECT_NE(out.find("checked: 16x8, 4 samples, 3 frames -> " + (dir_ / "f_1.png").string() +
+                     " to " + (dir_ / "f_3.png").string() + "; nothing rendered"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(run(small + "-q --tile 2/2 -o " + (dir_ / "piece.exr").string()), "");
+  EXPECT_TRUE(fs::is_empty(dir_));
+
+  std::ofstream(dir_ / "bad.json") << R"({"render": {"width": "wide"}})";
+  const struct {
+    std::string arguments, message;
+  } refused[] = {
+      {"--samples 0 -o a.png", "--samples"},
+      {"--passes depth -o a.png", "--passes needs an .exr output"},
+      {"--alpha -o a.pfm", "a .pfm file holds no alpha"},
+      {"--tile 1/2 -o piece.png", "a piece of a frame is written as .exr"},
+      {"-o no-such-folder/a.png", "does not exist"},
+      {"--module no-such.p -o a.png", "no-such.p: no such file"},
+      {(dir_ / "bad.json").string() + " -o a.png", "bad.json:1:"},
+  };
+  for (const auto &c : refused) {
+    std::string output;
+    EXPECT_EQ(runProgram("render --check " + c.arguments, output), 2) << c.arguments;
+    EXPECT_NE(output.find(c.message), std::string::npos) << c.arguments << ": " << output;
+  }
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, std::set<std::string>{"bad.json"});
+}
+
 TEST_F(RenderCommand, SavedSceneRendersTheSamePicture) {
   std::string saved = (dir_ / "saved.json").string();
   std::string common = " --width 48 --height 27 --samples 1 --threads 1 -q -o ";

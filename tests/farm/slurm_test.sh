@@ -4,7 +4,8 @@
 # renders 2 frames x 4 pieces through scripts/farm-render.sh --wait, and checks that each
 # merged frame is the same file, bit for bit, as the frame rendered in one process. Then a
 # failing submission must be reported with the task's log, and a re-run with --skip-existing
-# must render only what is missing.
+# must render only what is missing, and submissions that could never run (more CPUs than the
+# node has, render options the program refuses) must be refused before any job.
 #
 #   tests/farm/slurm_test.sh HORIZEL_PROGRAM SOURCE_DIR
 #
@@ -160,9 +161,19 @@ cmp "$dir/out/anim_0025.exr" "$dir/single/anim_0025.exr" || fail "the re-merged 
 echo "frame 0025: rebuilt from the missing piece, identical again"
 
 # 3. Tasks that fail are named with the end of their logs, and their frames are not merged.
+# The render is checked on this machine before submitting; on the nodes, the program then
+# fails as one whose plug-in is missing there would (a wrapper adds a module file that does
+# not exist to every render but the check).
 echo "== a submission whose tasks fail"
-report=$("$farm" "$scene" -o "$dir/out/broken_#.exr" --frames 1-2 --tiles 2 --horizel "$program" \
-  --wait -- "${size[@]}" --module "$dir/no-such-module.p" 2>&1)
+cat >"$dir/horizel-without-module" <<EOF
+#!/usr/bin/env bash
+[ "\$1" = render ] || exec "$program" "\$@"
+for argument; do [ "\$argument" = --check ] && exec "$program" "\$@"; done
+exec "$program" "\$@" --module "$dir/no-such-module.p"
+EOF
+chmod +x "$dir/horizel-without-module"
+report=$("$farm" "$scene" -o "$dir/out/broken_#.exr" --frames 1-2 --tiles 2 \
+  --horizel "$dir/horizel-without-module" --wait -- "${size[@]}" 2>&1)
 status=$?
 echo "$report"
 [ "$status" -eq 1 ] || fail "a failed farm render ended with status $status, not 1"
@@ -171,4 +182,31 @@ for text in "frame 1, piece 1 of 2) failed with exit status 2" "no-such-module.p
   [[ "$report" == *"$text"* ]] || fail "the report does not say \"$text\""
 done
 [ -e "$dir/out/broken_1.exr" ] && fail "a frame with failed pieces was merged"
+# 4. What would never run is refused before anything is submitted: more CPUs than the node
+# has, a partition the cluster lacks, and render options the program refuses.
+echo "== submissions refused before any job"
+job_ids() { scontrol show jobs -o 2>/dev/null | grep -o 'JobId=[0-9]*' | sort -u; }
+before=$(job_ids)
+refusals=(
+  "--cpus-per-task $(($(nproc) + 1))|--cpus-per-task $(($(nproc) + 1)) is more than any node has (at most $(nproc) CPUs)"
+  "--partition nosuch|the cluster has no partition \"nosuch\" with nodes"
+  "-- --samples 0|horizel: --samples:"
+  "-- --module $dir/no-such-module.p|$dir/no-such-module.p: no such file"
+  "--tiles 2 -- --passes depth,bogus|no pass is named \"bogus\""
+  "--tiles 2 -- --passes depth|render passes are written as layers of an .exr"
+  "-- --alpha|a .pfm file holds no alpha"
+)
+for refusal in "${refusals[@]}"; do
+  arguments=${refusal%%|*} expected=${refusal#*|}
+  # shellcheck disable=SC2086
+  report=$("$farm" "$scene" -o "$dir/out/refused_#.pfm" --frames 1-2 --horizel "$program" \
+    $arguments 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] || fail "$arguments: ended with status $status, not 2: $report"
+  [[ "$report" == *"$expected"* ]] || fail "$arguments: the refusal does not say \"$expected\": $report"
+  [[ "$report" == *"render job"* ]] && fail "$arguments: a job was submitted: $report"
+  echo "refused: $arguments: $(printf '%s' "$report" | tail -n 1)"
+done
+[ "$(job_ids)" = "$before" ] || fail "a refused submission reached the scheduler"
+
 echo "PASS"
