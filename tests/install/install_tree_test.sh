@@ -93,7 +93,8 @@ options_of() {
   "$program" "$@" --help | awk '/^Options:/ { on = 1; next } /^[^ ]/ { on = 0 }
     on && $1 ~ /^-/ { n = split($1, names, ","); for (i = 1; i <= n; i++) print names[i] }'
 }
-commands=$("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && NF { print $1 }')
+commands=$("$program" --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 }
+  on && NF { print $1 }')
 [ -n "$commands" ] || fail "horizel --help lists no subcommand"
 for command in "" $commands; do
   for option in $(options_of $command); do
