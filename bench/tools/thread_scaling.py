@@ -1,46 +1,67 @@
 #!/usr/bin/env python3
-"""Renders a scene with 1 and with 2 threads alternately, RUNS times each, and prints the
-median speed-up of the render alone (the "render" phase of --stats) and of the whole
-process.
+"""How the render scales with its threads: one scene rendered with 1 thread and with each
+other count given, in turn, RUNS rounds (each round renders every count once, so the
+machine's other load falls on all of them alike). For each count it prints the median render
+phase (from --stats), the median speed-up over one thread (render phase, same round), and the
+process's CPU time over one thread's in each round (its median and largest), which is above
+1 by what running in parallel costs: cache lines two threads write, memory bandwidth, cores
+shared with the machine's other work.
 
-usage: thread_scaling.py RUNS HORIZEL SCENE [EXTRA ARGUMENTS...]
+The goals of the speed issue: CPU time at 2 threads within 1.04 of 1 thread's in every
+round, a speed-up of at least 3.7 at 4 threads and 7 at 8 threads where 8 cores exist. The
+machine's cores are printed: counts beyond them measure sharing, not scaling.
+
+usage: bench/tools/thread_scaling.py [RUNS] [SCENE.json] [THREADS...]
+       (after ./scripts/build.sh, from the repository's root; default: 10 rounds of the
+       reference scene bench/peer/spheres_plane.json at 2, 4 and 8 threads)
 """
+import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+PROGRAM = "build/bin/horizel"
+RENDER = re.compile(r"render ([0-9.]+) s")
 
 
-def run(horizel, scene, threads, extra, out):
-    command = [horizel, "render", scene, "--threads", str(threads), "--stats", "-q", "-o", out]
-    start = time.perf_counter()
-    text = subprocess.run(command + extra, check=True, capture_output=True, text=True).stdout
-    wall = time.perf_counter() - start
-    render = float(re.search(r"render ([0-9.]+) s", text).group(1))
-    return render, wall
+def timed(scene, threads, out):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    done = subprocess.run([PROGRAM, "render", scene, "--threads", str(threads), "-q", "--stats",
+                           "-o", out], check=True, capture_output=True, text=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    phase = RENDER.search(done.stdout)
+    if not phase:
+        sys.exit("no render phase in the output of --stats:\n" + done.stdout)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return float(phase.group(1)), cpu
 
 
 def main():
-    if len(sys.argv) < 4:
-        sys.exit(__doc__)
-    runs, horizel, scene, extra = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4:]
-    with tempfile.TemporaryDirectory() as tmp:
-        out = tmp + "/out.png"
-        run(horizel, scene, 2, extra, out)  # warm the file cache
-        render = {1: [], 2: []}
-        wall = {1: [], 2: []}
+    args = sys.argv[1:]
+    runs = int(args[0]) if args else 10
+    scene = args[1] if len(args) > 1 else "bench/peer/spheres_plane.json"
+    counts = [int(a) for a in args[2:]] or [2, 4, 8]
+    cores = len(os.sched_getaffinity(0))
+    print(f"{scene}: {runs} rounds of 1 and {', '.join(map(str, counts))} threads; "
+          f"{cores} cores usable here")
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "t.png")
+        timed(scene, 1, out)  # warm the file cache
+        rounds = []
         for _ in range(runs):
-            for threads in (1, 2):
-                r, w = run(horizel, scene, threads, extra, out)
-                render[threads].append(r)
-                wall[threads].append(w)
-    for threads in (1, 2):
-        print(f"{threads} thread(s): median render {statistics.median(render[threads]):.3f} s, "
-              f"whole process {statistics.median(wall[threads]):.3f} s over {runs} runs")
-    print(f"1 -> 2 threads: render {statistics.median(render[1]) / statistics.median(render[2]):.2f}x "
-          f"faster, whole process {statistics.median(wall[1]) / statistics.median(wall[2]):.2f}x")
+            rounds.append({n: timed(scene, n, out) for n in [1, *counts]})
+    for n in [1, *counts]:
+        render = statistics.median(r[n][0] for r in rounds)
+        line = f"{n:>3} threads: median render {render:.3f} s"
+        if n > 1:
+            speedup = [r[1][0] / r[n][0] for r in rounds]
+            cpu = [r[n][1] / r[1][1] for r in rounds]
+            line += (f", speed-up {statistics.median(speedup):.2f}, CPU over 1 thread's: "
+                     f"median {statistics.median(cpu):.3f}, largest {max(cpu):.3f}")
+        print(line)
 
 
 if __name__ == "__main__":
