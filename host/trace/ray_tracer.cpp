@@ -199,7 +199,8 @@ Vec3 RayTracer::surfaceTransmission(size_t object) const {
   return T * (F * Vec3(c) + Vec3{1 - F, 1 - F, 1 - F});
 }
 
-Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P) {
+Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P,
+                                    const Vec3 *knownDirection, double knownDistance) {
   const int n = LightModel::samplePointCount(light);
   double ju = 0, jv = 0;
   if (n > 1) {
@@ -219,6 +220,13 @@ Vec3 RayTracer::shadowTransmittance(RayThread &rt, const PreparedLight &light, V
     if (light.type == LWLIGHT_DISTANT) {
       toLight = -light.forward;
       far = kNoHit;
+    } else if (knownDirection && n == 1) {
+      far = knownDistance;
+      if (!(far > kShadowOffset)) {
+        sum += Vec3{1, 1, 1};
+        continue;
+      }
+      toLight = *knownDirection;
     } else {
       Vec3 d = LightModel::samplePoint(light, i, ju, jv) - P;
       far = length(d);
@@ -277,11 +285,16 @@ int RayTracer::illuminateOn(RayThread &rt, LWItemID id, Vec3 P, Vec3 &dir, Vec3 
   const PreparedLight *light = lights_.find(id);
   if (!light) return 0;
   UnshadowedLight u = lights_.evaluate(*light, P);
-  dir = normalized(u.direction);
+  // normalized(), with the length kept: a point or spot light's shadow ray goes the other way
+  // over the same distance (the negated vector has the same length and quotients).
+  const double distance = length(u.direction);
+  dir = distance > 0 ? u.direction / distance : Vec3{};
   if (isBlack(u.color)) return 0;
   color = u.color;
   if ((renderOpts_ & LWROPT_SHADOWTRACE) && light->shadowType != LWLSHAD_OFF) {
-    color = color * shadowTransmittance(rt, *light, P);
+    const bool onePoint = light->type == LWLIGHT_POINT || light->type == LWLIGHT_SPOT;
+    const Vec3 toLight = -dir;
+    color = color * shadowTransmittance(rt, *light, P, onePoint ? &toLight : nullptr, distance);
     if (isBlack(color)) return 0;
   }
   return 1;

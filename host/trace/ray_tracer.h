@@ -213,7 +213,11 @@ class RayTracer {
   // channels.
   void compositeVolumetrics(RayThread &rt, const Query &q, double farClip, Vec3 &color,
                             Vec3 &transmit, bool opacityOnly, double *uncovered = nullptr);
-  Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P);
+  // What reaches P of `light` past what stands in the way. `toLight` and `distance`, when
+  // the caller has them, are the unit direction from P to a light of one sample point (a
+  // point or spot light) and how far it is, worked out as here.
+  Vec3 shadowTransmittance(RayThread &rt, const PreparedLight &light, Vec3 P,
+                           const Vec3 *toLight = nullptr, double distance = 0);
   // The light an object passes: transparency × the colour filter's tint (static values and
   // envelopes; textures on these channels do not shape shadows).
   Vec3 surfaceTransmission(size_t object) const;
