@@ -18,6 +18,11 @@ extern "C" {
  * when n is below 1. Counts above `costly count` make a render take very long. */
 #define HZXPH_BLURSAMPLES 0x485A0001
 
+/* What the values of a whole-number control mean: id, text for 0, text for 1, ..., 0 (a
+ * null text ends the list). Control `id` holds 0 up to one less than the count of texts; a
+ * host shows the text of the value it holds (e.g. "above the camera"), not the bare number. */
+#define HZXPH_VALUENAMES 0x485A0002
+
 #ifdef __cplusplus
 }
 #endif

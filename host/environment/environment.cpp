@@ -1,5 +1,6 @@
 #include "host/environment/environment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -12,22 +13,34 @@ namespace {
 
 // How many pixels cleanPixels changed, and why.
 struct CleanedPixels {
-  size_t bad = 0;   // with a component negative, NaN or infinite: taken as 0
+  size_t bad = 0;   // with a component NaN, infinite or clearly negative: taken as 0
   size_t held = 0;  // with none of those, but a component beyond the colour limit: held to it
 };
 
+// The mean of every component, NaN, infinite and negative ones counted as 0 and the others
+// held to the colour limit.
+double meanBrightness(const std::vector<float> &rgb, float limit) {
+  double sum = 0;
+  for (float v : rgb)
+    if (v > 0 && !std::isinf(v)) sum += std::min(v, limit);
+  return rgb.empty() ? 0.0 : sum / double(rgb.size());
+}
+
 // Replaces every negative, NaN or infinite component with 0, and holds finite ones to the
-// scene's colour limit, so that no sum over the picture overflows.
+// scene's colour limit, so that no sum over the picture overflows. A component at most
+// kSlightlyNegative of the mean brightness below zero is a capture's noise around black,
+// taken as 0 without counting.
 CleanedPixels cleanPixels(std::vector<float> &rgb) {
   constexpr float kLimit = float(limits::kMaxLevel);
+  const double lowest = -kSlightlyNegative * meanBrightness(rgb, kLimit);
   CleanedPixels cleaned;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
     bool bad = false, held = false;
     for (size_t c = 0; c < 3; ++c) {
       float &v = rgb[i + c];
       if (!(v >= 0) || std::isinf(v)) {
+        bad = bad || !(v >= lowest) || std::isinf(v);
         v = 0;
-        bad = true;
       } else if (v > kLimit) {
         v = kLimit;
         held = true;

@@ -79,12 +79,17 @@ struct EnvironmentSample {
   double pdf = 0;  // per steradian; 0 when the environment is black (then radiance is 0)
 };
 
+// How far below zero, as a fraction of a panorama's mean brightness (the mean of its
+// components), a value may lie and still be only a capture's noise around black.
+inline constexpr double kSlightlyNegative = 0.05;
+
 class Environment {
  public:
-  // A panorama from width × height linear RGB triples, rows from the top. Pixels that are
+  // A panorama from width × height linear RGB triples, rows from the top. Components that are
   // negative, not a number or infinite are taken as 0; `badPixels`, when given, receives how
-  // many there were. Components beyond the colour limit are held to it; `heldPixels`, when
-  // given, receives how many pixels (of those not bad) had one. Null, with the reason in
+  // many pixels had one, not counting components less than kSlightlyNegative of the mean
+  // brightness below zero. Components beyond the colour limit are held to it; `heldPixels`,
+  // when given, receives how many pixels (of those not bad) had one. Null, with the reason in
   // `error`, when the sizes do not agree with the pixels or the settings cannot be used.
   static std::optional<Environment> fromPixels(int width, int height, std::vector<float> rgb,
                                                const EnvironmentSettings &settings,

@@ -33,14 +33,15 @@ struct FilmOutput {
   std::string_view name;  // a pass's name as the scene file and --passes give it
   unsigned passBit;       // HZPASS_ bit of a render pass; 0 for the colour and alpha
   FilmStore store;
-  std::vector<std::string_view> channels;  // in the EXR, in this order
+  std::vector<std::string_view> channels;  // their names in a picture file
   SampleCombine combine;
   // The output's value for one camera sample, a number per channel.
   void (*value)(const CameraSample &sample, double *out);
 };
 
-// Every output: the colour, alpha, then the render passes in the order their channels follow
-// the colour in a picture file.
+// Every output: the colour, alpha, then the render passes as docs/compositing.md's table
+// lists them (a test keeps the two alike). An EXR file holds its channels sorted by name,
+// whatever this order.
 const std::vector<FilmOutput> &filmOutputs();
 
 // The row of the colour (FilmStore::Colour) or of alpha (FilmStore::Alpha).

@@ -99,7 +99,9 @@ Vec3 JsonValue::numberOrTriple(double lo, double hi, std::string_view form) cons
     double d = number(lo, hi);
     return {d, d, d};
   }
-  if (!value_->is_array()) fail("expected a number or three numbers " + std::string(form));
+  // One wording for both forms, whichever of them the value missed.
+  if (!value_->is_array() || value_->size() != 3)
+    fail("expected a number or three numbers " + std::string(form));
   return triple(lo, hi, form);
 }
 

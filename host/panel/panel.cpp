@@ -64,6 +64,11 @@ const PanelBlurSamples *Panel::blurSamples(uint32_t id) const {
   return it == blurSamples_.end() ? nullptr : &it->second;
 }
 
+const std::vector<std::string> *Panel::valueNames(uint32_t id) const {
+  auto it = valueNames_.find(id);
+  return it == valueNames_.end() ? nullptr : &it->second;
+}
+
 void Panel::describe(const LWXPanelDataDesc *data, LWXPanelGetFunc *get, LWXPanelSetFunc *set) {
   get_ = get;
   set_ = set;
@@ -130,6 +135,12 @@ void Panel::hint(const LWXPanelHint *hints) {
         const char *rays = reinterpret_cast<const char *>(word());
         b.rays = rays ? rays : "";
         b.costly = static_cast<long>(word());
+        break;
+      }
+      case HZXPH_VALUENAMES: {
+        std::vector<std::string> &names = valueNames_[static_cast<uint32_t>(word())];
+        names.clear();
+        while (const char *text = reinterpret_cast<const char *>(word())) names.push_back(text);
         break;
       }
       default:

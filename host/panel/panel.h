@@ -61,6 +61,8 @@ class Panel {
   uint32_t enabler(uint32_t id) const;
   // What the hints say of `id` as a blur's samples per side, or null.
   const PanelBlurSamples *blurSamples(uint32_t id) const;
+  // What the values of `id` mean, from 0 (HZXPH_VALUENAMES), or null.
+  const std::vector<std::string> *valueNames(uint32_t id) const;
 
   // What the service functions record.
   void describe(const LWXPanelDataDesc *data, LWXPanelGetFunc *get, LWXPanelSetFunc *set);
@@ -90,6 +92,7 @@ class Panel {
   std::map<uint32_t, long> minimum_, maximum_;
   std::map<uint32_t, uint32_t> enabler_;  // controlled -> controlling
   std::map<uint32_t, PanelBlurSamples> blurSamples_;
+  std::map<uint32_t, std::vector<std::string>> valueNames_;
   LWXPanelGetFunc *get_ = nullptr;
   LWXPanelSetFunc *set_ = nullptr;
   void *viewed_ = nullptr;

@@ -1,8 +1,11 @@
 #include "host/panel/panel_text.h"
 
+#include <charconv>
 #include <cstdio>
 #include <numbers>
 #include <set>
+#include <system_error>
+#include <vector>
 
 #include "host/core/host_state.h"
 #include "lwvparm.h"
@@ -10,6 +13,9 @@
 namespace horizel::host {
 
 namespace {
+
+// Where the scene file's form of each control starts.
+constexpr size_t kSceneColumn = 62;
 
 std::string number(double v) {
   char text[32];
@@ -46,20 +52,35 @@ const LWVParmFuncs *vparmService() {
               : nullptr;
 }
 
+// A number as a scene file holds it: the shortest text that reads back as the same number.
+std::string sceneNumber(double v) {
+  char text[32];
+  auto [end, error] = std::to_chars(text, text + sizeof text, v == 0.0 ? 0.0 : v);
+  return error == std::errc() ? std::string(text, end) : number(v);
+}
+
+// A channel's value at `time` (three components for colours) and its state bits; false
+// when there is none to read.
+bool channelValue(const void *at, double time, double v[3], int &state) {
+  const LWVParmFuncs *vp = vparmService();
+  if (!at || !vp || !vp->getVal) return false;
+  auto *parm = static_cast<LWVParmID>(const_cast<void *>(at));
+  vp->getVal(parm, time, nullptr, v);
+  state = vp->getState ? vp->getState(parm) : 0;
+  return true;
+}
+
 std::string valueText(const Panel &panel, const PanelControl &c, double time) {
   const void *at = panel.value(c.id);
   if (!at) return "(no value)";
   const Unit unit = unitOf(c.dataType);
   if (isEnvelopeType(c.dataType)) {
-    const LWVParmFuncs *vp = vparmService();
-    auto *parm = static_cast<LWVParmID>(const_cast<void *>(at));
-    if (!vp || !vp->getVal) return "(no value)";
     double v[3] = {0, 0, 0};
-    vp->getVal(parm, time, nullptr, v);
+    int state = 0;
+    if (!channelValue(at, time, v, state)) return "(no value)";
     std::string text = c.dataType == "color-env"
                            ? number(v[0]) + " " + number(v[1]) + " " + number(v[2])
                            : shown(unit, v[0]);
-    int state = vp->getState ? vp->getState(parm) : 0;
     if (state & LWVPSF_ENV) text += " (enveloped)";
     if (state & LWVPSF_TEX) text += " (textured)";
     return text;
@@ -67,6 +88,9 @@ std::string valueText(const Panel &panel, const PanelControl &c, double time) {
   if (c.dataType == "integer") {
     int32_t v = *static_cast<const int32_t *>(at);
     if (c.controlType == "iBoolean") return v ? "on" : "off";
+    if (const std::vector<std::string> *names = panel.valueNames(c.id);
+        names && v >= 0 && static_cast<size_t>(v) < names->size())
+      return (*names)[static_cast<size_t>(v)];
     return std::to_string(v);
   }
   if (isTripleType(c.dataType)) {
@@ -74,6 +98,31 @@ std::string valueText(const Panel &panel, const PanelControl &c, double time) {
     return shown(unit, v[0]) + " " + shown(unit, v[1]) + " " + shown(unit, v[2]);
   }
   return shown(unit, *static_cast<const double *>(at));
+}
+
+// The control's entry as a scene file's settings would hold it, `"Kr": 0.3`, in the stored
+// units (a fraction, not a percentage); empty for a control without a data name or value.
+std::string sceneText(const Panel &panel, const PanelControl &c, double time) {
+  const void *at = panel.value(c.id);
+  if (c.dataName.empty() || !at) return {};
+  auto triple = [](const double v[3]) {
+    return "[" + sceneNumber(v[0]) + ", " + sceneNumber(v[1]) + ", " + sceneNumber(v[2]) + "]";
+  };
+  std::string value;
+  if (isEnvelopeType(c.dataType)) {
+    double v[3] = {0, 0, 0};
+    int state = 0;
+    if (!channelValue(at, time, v, state)) return {};
+    value = c.dataType == "color-env" ? triple(v) : sceneNumber(v[0]);
+  } else if (c.dataType == "integer") {
+    const int32_t v = *static_cast<const int32_t *>(at);
+    value = c.controlType == "iBoolean" ? (v ? "true" : "false") : std::to_string(v);
+  } else if (isTripleType(c.dataType)) {
+    value = triple(static_cast<const double *>(at));
+  } else {
+    value = sceneNumber(*static_cast<const double *>(at));
+  }
+  return "\"" + c.dataName + "\": " + value;
 }
 
 std::string controlLine(const Panel &panel, const PanelControl &c, double time,
@@ -84,12 +133,18 @@ std::string controlLine(const Panel &panel, const PanelControl &c, double time,
   const Unit unit = unitOf(c.dataType);
   const long *lo = panel.minimum(c.id);
   const long *hi = panel.maximum(c.id);
-  if (lo || hi) {
+  // Named values need no limits: the name says what the value is.
+  if ((lo || hi) && !panel.valueNames(c.id)) {
     line += "  [";
     if (lo) line += "min " + shown(unit, static_cast<double>(*lo));
     if (lo && hi) line += ", ";
     if (hi) line += "max " + shown(unit, static_cast<double>(*hi));
     line += "]";
+  }
+  // What a scene file would hold, in a column of its own.
+  if (std::string scene = sceneText(panel, c, time); !scene.empty()) {
+    line.append(line.size() < kSceneColumn ? kSceneColumn - line.size() : 2, ' ');
+    line += scene;
   }
   if (!panel.enabled(c.id)) {
     const PanelControl *by = panel.control(panel.enabler(c.id));

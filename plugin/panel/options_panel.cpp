@@ -66,7 +66,7 @@ constexpr void writeHints(Out &out) {
       if (enables(box, row)) out.word(row.id);
     out.word(0);
   }
-  // The blur sample counts, last: a host that does not know their tag reads all the rest.
+  // Horizel's own hints, last: a host that does not know their tags reads all the rest.
   for (const SettingRow &row : kSettings) {
     if (!row.samples.blur) continue;
     out.word(HZXPH_BLURSAMPLES);
@@ -74,6 +74,14 @@ constexpr void writeHints(Out &out) {
     out.word(settingNamed(row.samples.blur)->id);
     out.text(row.samples.rays);
     out.word(kCostlyBlurSamples);
+  }
+  for (const SettingRow &row : kSettings) {
+    if (!row.valueNames[0]) continue;
+    out.word(HZXPH_VALUENAMES);
+    out.word(row.id);
+    for (const char *name : row.valueNames)
+      if (name) out.text(name);
+    out.word(0);
   }
   out.word(LWXPH_END);
 }

@@ -45,7 +45,7 @@ inline constexpr std::array<LWXPanelDataDesc, kSettingCount + 1> kPanelData = pa
 // table's order; the pages with their groups, their labels and the tab control; the limits
 // in the table's order; for each check box that enables controls, those controls; then the
 // blur sample counts (HZXPH_BLURSAMPLES), with the blur each samples, what its rays trace
-// and kCostlyBlurSamples.
+// and kCostlyBlurSamples; then the names of whole-number settings' values (HZXPH_VALUENAMES).
 const LWXPanelHint *panelHints();
 
 // Where the value of control `id` lives in `plane`: a double or a 32-bit integer setting, or

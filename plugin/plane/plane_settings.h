@@ -21,6 +21,8 @@
 //             initial value, before the next pass
 //   .samples  for a blur's samples per side: the setting of that blur and what its rays
 //             trace, which the panel tells the host (none)
+//   .valueNames for a whole-number setting from 0 to .max: what each value means, which the
+//             panel shows in place of the number (none)
 // Rows are in the order of the record's members, which is also the order of the members of
 // each group on the panel, of the panel's limits, and of the channels' walk through a render.
 #pragma once
@@ -103,7 +105,7 @@
           .control = "integer", .data = "integer", .group = 7, .panel = 19, .record = 8,       \
           .min = 0, .initial = 4, .samples = {"tran_blur", "refraction"})                      \
   /* Non-zero: the texture spot size grows at grazing angles. */                               \
-  SETTING(int, enhance_aa, .id = 0x8014, .label = "Enhanced TextureAA",                        \
+  SETTING(int, enhance_aa, .id = 0x8014, .label = "Enhanced TextureAA:",                       \
           .control = "iBoolean", .data = "integer", .group = 8, .panel = 20, .record = 9)      \
   /* Non-zero: only the shadows on the plane show, over what is behind it. */                  \
   SETTING(int, shadow_catcher, .id = 0x8018, .label = "Shadow catcher:",                       \
@@ -127,7 +129,8 @@
           .min = 0, .enabledBy = "ground_projection", .initial = 1.5)                          \
   SETTING(int, projection_centre, .id = 0x801D, .label = "Projection centre:",                 \
           .control = "integer", .data = "integer", .group = 12, .panel = 26, .record = 26,     \
-          .min = 0, .max = 1, .enabledBy = "ground_projection")                                \
+          .min = 0, .max = 1, .enabledBy = "ground_projection",                                \
+          .valueNames = {"above the camera", "above Projection X, Z"})                         \
   SETTING(double, projection_x, .id = 0x801E, .label = "Projection X:",                        \
           .control = "distance", .data = "distance", .group = 12, .panel = 27, .record = 27,   \
           .enabledBy = "ground_projection")                                                    \

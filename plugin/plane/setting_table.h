@@ -55,6 +55,9 @@ struct BlurSamples {
   const char *rays = nullptr;
 };
 
+// What each value of a whole-number setting means, from 0; unused places are null.
+using ValueNames = std::array<const char *, 4>;
+
 // One row of the table; the columns are described with the settings list.
 struct SettingRow {
   const char *name;
@@ -73,6 +76,7 @@ struct SettingRow {
   ChannelParameter channel{};
   int pass = 1;
   BlurSamples samples{};
+  ValueNames valueNames{};
 
   constexpr bool isChannel() const { return member.kind == SettingKind::Channel; }
 };
@@ -221,6 +225,21 @@ constexpr bool blurSamplesAreCounts() {
 
 static_assert(kindsAreComplete(), "channel columns are given for channels only");
 static_assert(blurSamplesAreCounts(), "blur samples are whole numbers, of a blur setting");
+
+// Value names belong to whole numbers from 0 to max, a name each, the names first.
+constexpr bool valueNamesCoverTheRange() {
+  for (const SettingRow &row : kSettings) {
+    int count = 0;
+    while (count < static_cast<int>(row.valueNames.size()) && row.valueNames[count]) ++count;
+    for (int i = count; i < static_cast<int>(row.valueNames.size()); ++i)
+      if (row.valueNames[i]) return false;
+    if (count == 0) continue;
+    if (row.member.kind != SettingKind::Integer || row.min != 0 || row.max != count - 1)
+      return false;
+  }
+  return true;
+}
+static_assert(valueNamesCoverTheRange(), "value names name every value from 0 to max");
 
 }  // namespace setting_table_checks
 

@@ -49,7 +49,7 @@ TEST_F(PanelCommand, DefaultInstanceShowsTheLayoutWithTabsAndGroups) {
       {"Color:", "Luminosity:", "Diffuse:", "", "Specularity:", "Glossiness:", "Reflection:", "",
        "Transparency:", "Refraction index:", "", "Bump:"},
       {"Color Highlights:", "Color Filter:", "", "Reflection blur:", "Refraction blur:",
-       "Reflection blur sample:", "Refraction blur sample:", "", "Enhanced TextureAA", "",
+       "Reflection blur sample:", "Refraction blur sample:", "", "Enhanced TextureAA:", "",
        "Enable fog:", "Fog distance scaling:", "", "Shadow catcher:", "",
        "Horizon fade start:", "Horizon fade end:"}};
   const int starts[] = {basic, advanced};
@@ -97,6 +97,63 @@ TEST_F(PanelCommand, SceneSettingsShowAndFogScalingIsDisabledWhileFogIsOff) {
   EXPECT_NE(lines[find(lines, "Shadow catcher:")].find(" on"), std::string::npos);
   EXPECT_NE(lines[find(lines, "Horizon fade start:")].find("20 m"), std::string::npos);
   EXPECT_NE(lines[find(lines, "Horizon fade end:")].find("65.5 m"), std::string::npos);
+}
+
+// What follows the label column on a control's line: the value as the user sees it, and
+// then, after two spaces or more, the entry a scene file's settings would hold ("Kr": 0.3).
+std::string sceneEntry(const std::string &line) {
+  const size_t quote = line.find("  \"");
+  if (quote == std::string::npos) return {};
+  std::string entry = line.substr(line.find('"', quote));
+  return entry.substr(0, entry.find("  ("));  // without a note that the control is disabled
+}
+
+TEST_F(PanelCommand, EachControlShowsItsDataNameAndTheValueAScenePutsThere) {
+  std::string scene = writeFile("scene.json", R"({"volumetrics": [{"settings": {
+      "altitude": -1.5, "Kr": {"value": 0.3, "envelope": [[0, 0.3], [1, 0.6]]},
+      "color": [0.1, 0.2, 0.333333333], "refl_blur_sample": 7, "enhance_aa": true,
+      "ground_projection": true, "projection_centre": 1}}]})");
+  std::string out;
+  ASSERT_EQ(test::runProgram("panel " + scene + " --module " HORIZEL_MODULE_PATH, out), 0) << out;
+  auto lines = linesOf(out);
+  const struct {
+    const char *label, *shown, *entry;
+  } cases[] = {
+      {"Altitude:", "-1.5 m", R"("altitude": -1.5)"},
+      {"Cast shadow:", "on", R"("cast_shadow": true)"},
+      {"Reflection:", "30% (enveloped)", R"("Kr": 0.3)"},
+      {"Glossiness:", "40%", R"("gloss": 0.4)"},
+      {"Color:", "0.1 0.2 0.333333", R"("color": [0.1, 0.2, 0.333333333])"},
+      {"Reflection blur sample:", "7", R"("refl_blur_sample": 7)"},
+      {"Enhanced TextureAA:", "on", R"("enhance_aa": true)"},
+      {"Shadow catcher:", "off", R"("shadow_catcher": false)"},
+      {"Projection centre:", "above Projection X, Z", R"("projection_centre": 1)"},
+  };
+  for (const auto &c : cases) {
+    const int at = find(lines, c.label);
+    ASSERT_GE(at, 0) << c.label << "\n" << out;
+    EXPECT_NE(lines[at].find(c.shown), std::string::npos) << lines[at];
+    EXPECT_EQ(sceneEntry(lines[at]), c.entry) << lines[at];
+  }
+  // A named value shows no bare number and no limits.
+  EXPECT_EQ(lines[find(lines, "Projection centre:")].find("[min"), std::string::npos);
+
+  // Every entry, put into a scene as it stands, is taken and shown the same again.
+  std::string settings;
+  size_t entries = 0;
+  for (const std::string &line : lines)
+    if (std::string entry = sceneEntry(line); !entry.empty()) {
+      settings += (entries++ ? ", " : "") + entry;
+    }
+  EXPECT_EQ(entries, 28u) << out;
+  std::string again =
+      writeFile("again.json", R"({"volumetrics": [{"settings": {)" + settings + "}}]}");
+  std::string out2;
+  ASSERT_EQ(test::runProgram("panel " + again + " --module " HORIZEL_MODULE_PATH, out2), 0) << out2;
+  auto lines2 = linesOf(out2);
+  ASSERT_EQ(lines2.size(), lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(sceneEntry(lines2[i]), sceneEntry(lines[i])) << i;
 }
 
 TEST_F(PanelCommand, BadSettingsNameTheKeyAndFail) {

@@ -195,6 +195,17 @@ TEST_F(RenderCommand, SavedSceneRendersTheSamePicture) {
   EXPECT_EQ(d.fractionOver, 0.0) << "first difference at (" << d.firstX << ", " << d.firstY << ")";
 }
 
+// examples/ice_saved.json is said to be what --save-scene writes of examples/ice.json: a
+// setting added to the plane changes the saved data, and must change the example with it.
+TEST_F(RenderCommand, IceSavedExampleIsWhatSaveSceneWritesOfIce) {
+  const std::string examples = std::string(HORIZEL_SOURCE_DIR) + "/examples/";
+  const fs::path saved = dir_ / "ice_saved.json";
+  run("render " + examples + "ice.json --pixel-bounds 0 1 0 1 -q -o " + (dir_ / "p.exr").string() +
+      " --save-scene " + saved.string());
+  EXPECT_EQ(fileBytes(saved), fileBytes(examples + "ice_saved.json"))
+      << "rewrite it: horizel render examples/ice.json --save-scene examples/ice_saved.json";
+}
+
 // A scene saved into another folder still finds its files: relative names are rewritten
 // for the new folder. It is written only after a render that succeeded.
 TEST_F(RenderCommand, SavedSceneInAnotherFolderFindsItsFilesAndComesLast) {

@@ -65,7 +65,9 @@ std::vector<float> ramp(int w, int h) {
 }
 
 // Every world loads whole; the bad pixels the warning counts are those in the file (read
-// here through OpenImageIO), and the brightest pixel is seen where it lies.
+// here through OpenImageIO), and the brightest pixel is seen where it lies. The worlds hold
+// values a little below zero (courtyard.exr down to 0.6% of its mean brightness, night.exr
+// to 2.5%), a capture's noise around black, which no warning counts.
 TEST_F(EnvironmentFileTest, BlenderWorlds) {
   const char *names[] = {"city.exr",  "courtyard.exr", "forest.exr",  "interior.exr",
                          "night.exr", "studio.exr",    "sunrise.exr", "sunset.exr"};
@@ -77,12 +79,25 @@ TEST_F(EnvironmentFileTest, BlenderWorlds) {
     const int w = in->spec().width, h = in->spec().height, nc = in->spec().nchannels;
     std::vector<float> raw(size_t(w) * size_t(h) * size_t(nc));
     ASSERT_TRUE(in->read_image(0, 0, 0, nc, OIIO::TypeDesc::FLOAT, raw.data()));
-    size_t bad = 0, brightest = 0;
+    double sum = 0;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
+      for (int c = 0; c < 3; ++c)
+        if (const float v = raw[i * nc + c]; v > 0 && !std::isinf(v)) sum += v;
+    const double lowest = -kSlightlyNegative * sum / (double(w) * double(h) * 3);
+    size_t bad = 0, negative = 0, brightest = 0;
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
-      bool any = false;
-      for (int c = 0; c < 3; ++c) any |= !(raw[i * nc + c] >= 0) || std::isinf(raw[i * nc + c]);
+      bool any = false, below = false;
+      for (int c = 0; c < 3; ++c) {
+        any |= !(raw[i * nc + c] >= lowest) || std::isinf(raw[i * nc + c]);
+        below |= raw[i * nc + c] < 0;
+      }
       bad += any;
+      negative += below;
       if (raw[i * nc] > raw[brightest * nc]) brightest = i;
+    }
+    EXPECT_EQ(bad, 0u) << name;
+    if (std::string(name) == "courtyard.exr") {
+      EXPECT_EQ(negative, 1188u) << "courtyard.exr's noise below zero";
     }
 
     const EnvironmentFileResult loaded = loadEnvironmentFile(file, {});
@@ -102,7 +117,7 @@ TEST_F(EnvironmentFileTest, BlenderWorlds) {
     const Vec3 at = env.mapping().direction((bx + 0.5) / w, (by + 0.5) / h);
     EXPECT_NEAR(env.radiance(at).x, raw[brightest * nc], 1e-4 * raw[brightest * nc]) << name;
     if (std::string(name) == "forest.exr") {
-      EXPECT_GT(bad, 0u) << "forest.exr has a few negative pixels";
+      EXPECT_GT(negative, 0u) << "forest.exr has a few negative pixels";
       EXPECT_GT(raw[brightest * nc], 900) << "and a sun of about 1000";
     }
   }
@@ -192,7 +207,13 @@ TEST_F(EnvironmentFileTest, Warnings) {
   huge[50] = huge[51] = 3e38f;
   std::vector<float> hugeAndBad = ramp(8, 4);
   hugeAndBad[0] = 2e6f;
-  hugeAndBad[30] = -1;
+  hugeAndBad[30] = -1000;  // below zero by more than 5% of a mean that the 2e6 raises
+  // Values below zero by at most 5% of the mean brightness (here 94/96 of 1, negative values
+  // counting as 0) are a capture's noise, taken as black without a word; beyond it they warn.
+  std::vector<float> noise(8 * 4 * 3, 1.0f), dark(8 * 4 * 3, 1.0f);
+  noise[4] = dark[4] = -0.045f;
+  noise[40] = -0.048f;
+  dark[40] = -0.05f;
   struct Case {
     std::string name;
     int w, h;
@@ -223,6 +244,12 @@ TEST_F(EnvironmentFileTest, Warnings) {
        {" is 30x20, not twice as wide as high: it is stretched over the sphere"}},
       {"odd.exr", 9, 4, ramp(9, 4), {}},
       {"huge.exr", 8, 4, huge, {": 3 pixels are brighter than 1000000 and held to 1000000"}},
+      {"noise.exr", 8, 4, noise, {}},
+      {"dark.exr",
+       8,
+       4,
+       dark,
+       {": 1 pixel is negative, not a number or infinite, and taken as black"}},
       {"huge_and_bad.exr",
        8,
        4,

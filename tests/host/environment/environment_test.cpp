@@ -66,8 +66,9 @@ TEST(Environment, BadPixelsAreBlackAndCounted) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<float> rgb(4 * 2 * 3, 1.0f);
-  rgb[0 * 3 + 1] = -0.001f;  // pixel 0: one bad component
-  rgb[2 * 3 + 0] = nan;      // pixel 2: two
+  rgb[0 * 3 + 1] = -0.5f;   // pixel 0: one bad component
+  rgb[4 * 3 + 2] = -0.03f;  // pixel 4: less than 5% of the mean (0.75) below zero: not counted
+  rgb[2 * 3 + 0] = nan;     // pixel 2: two
   rgb[2 * 3 + 2] = -inf;
   rgb[5 * 3 + 1] = inf;    // pixel 5
   rgb[7 * 3 + 0] = -0.0f;  // a negative zero is zero: not counted
@@ -78,6 +79,7 @@ TEST(Environment, BadPixelsAreBlackAndCounted) {
   EXPECT_EQ(env->pixel(0, 0), Vec3(1, 0, 1));
   EXPECT_EQ(env->pixel(2, 0), Vec3(0, 1, 0));
   EXPECT_EQ(env->pixel(1, 1), Vec3(1, 0, 1));
+  EXPECT_EQ(env->pixel(0, 1), Vec3(1, 1, 0));
   // Nothing that reads the pixels sees a NaN.
   std::mt19937 rng(71);
   std::uniform_real_distribution<double> unit(-1, 1);

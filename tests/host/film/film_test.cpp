@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace horizel::host {
 namespace {
@@ -15,6 +19,44 @@ TEST(FilmOutputs, EveryChannelHasANameOfItsOwn) {
   for (const FilmOutput &o : filmOutputs())
     for (std::string_view c : o.channels)
       EXPECT_TRUE(names.insert(c).second) << c << " of " << o.name;
+}
+
+// The pass table of docs/compositing.md: a row per pass, in the table's order, with its
+// channels ("albedo.R .G .B" stands for albedo.R albedo.G albedo.B).
+std::vector<std::pair<std::string, std::vector<std::string>>> documentedPasses() {
+  std::ifstream page(HORIZEL_SOURCE_DIR "/docs/compositing.md");
+  std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(page, line);) {
+    if (line.starts_with("| Pass | Channels |")) inTable = true;
+    if (!inTable) continue;
+    if (!line.starts_with("|")) break;
+    std::vector<std::string> cells;
+    std::istringstream row(line.substr(1));
+    for (std::string cell; std::getline(row, cell, '|');) cells.push_back(cell);
+    if (cells.size() < 2 || cells[0].find('`') == std::string::npos) continue;
+    auto code = [](const std::string &cell) {
+      const size_t a = cell.find('`'), b = cell.find('`', a + 1);
+      return cell.substr(a + 1, b - a - 1);
+    };
+    std::vector<std::string> channels;
+    std::istringstream names(code(cells[1]));
+    for (std::string name; names >> name;)
+      channels.push_back(name.starts_with('.') && !channels.empty()
+                             ? channels[0].substr(0, channels[0].find('.')) + name
+                             : name);
+    rows.emplace_back(code(cells[0]), channels);
+  }
+  return rows;
+}
+
+TEST(FilmOutputs, CompositingPageListsEveryPassWithItsChannels) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> table;
+  for (const FilmOutput &o : filmOutputs())
+    if (o.passBit)
+      table.emplace_back(std::string(o.name),
+                         std::vector<std::string>(o.channels.begin(), o.channels.end()));
+  EXPECT_EQ(documentedPasses(), table);
 }
 
 TEST(FilmOutputs, PassListsNameEveryPassOnce) {

@@ -50,6 +50,8 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
        "1:15: backdrop.color: expected three numbers [r, g, b]"},
       {R"({"objects": [{"shape": "box", "size": "big"}]})",
        "1:31: objects[0].size: expected a number or three numbers [x, y, z]"},
+      {R"({"objects": [{"shape": "box", "size": [1, 2]}]})",
+       "1:31: objects[0].size: expected a number or three numbers [x, y, z]"},
       {R"({"fog": {"type": 1}})", std::string("1:10: fog.type: expected one of ") + kFogTypes},
       {R"({"fog": {"type": "thick"}})",
        std::string("1:10: fog.type: unknown value \"thick\"; expected one of ") + kFogTypes},
@@ -117,7 +119,7 @@ TEST(SceneFileFaults, EachKindOfFaultHasOneWordingAndAPlace) {
       {"{\"volumetrics\": [\n  {\"settings\": {\"cast_shadow\": 2}}\n]}",
        "2:17: volumetrics[0].settings.cast_shadow: expected true, false, 1 or 0"},
       {"{\"volumetrics\": [\n  {\"settings\": {\"color\": [1, 2]}}\n]}",
-       "2:17: volumetrics[0].settings.color: expected three numbers [r, g, b]"},
+       "2:17: volumetrics[0].settings.color: expected a number or three numbers [r, g, b]"},
       {"{\"volumetrics\": [\n  {\"settings\": [1]}\n]}",
        "2:4: volumetrics[0].settings: expected an object"},
       // Faults in the text itself, placed where the parser found them.

@@ -98,6 +98,24 @@ TEST(OptionsPanel, DescribesTheBlurSampleCounts) {
   EXPECT_EQ(described, std::size(cases));
 }
 
+// The projection centre's values are named for the host to show; no other control's are.
+TEST(OptionsPanel, NamesTheProjectionCentresValues) {
+  test::PlaneFixture fx;
+  PlaneInstance *plane = fx.make();
+  LWInterface ui{plane, nullptr, nullptr, nullptr};
+  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
+  host::Panel *panel = host::panelFromId(ui.panel);
+  ASSERT_NE(panel, nullptr);
+  const std::vector<std::string> *names = panel->valueNames(id("projection_centre"));
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(*names, (std::vector<std::string>{"above the camera", "above Projection X, Z"}));
+  for (const host::PanelControl &c : panel->controls()) {
+    if (c.dataName != "projection_centre") {
+      EXPECT_EQ(panel->valueNames(c.id), nullptr) << c.dataName;
+    }
+  }
+}
+
 // A host that does not know Horizel's hint tags stops reading at the first: they come after
 // every hint of the panel service, so that such a host still reads all of those.
 TEST(OptionsPanel, HorizelsHintsComeLast) {
@@ -125,6 +143,11 @@ TEST(OptionsPanel, HorizelsHintsComeLast) {
         break;
       case HZXPH_BLURSAMPLES:
         h += 4;
+        horizels = true;
+        continue;
+      case HZXPH_VALUENAMES:
+        ++h;
+        idList();  // the texts, up to a null one
         horizels = true;
         continue;
       default:
