@@ -30,7 +30,8 @@
 //                        for blurred reflections and refractions. Use it for rays that miss,
 //                        so that a distant, detailed sky is not noisy;
 //   sample(u1, u2)       a direction chosen by brightness, with its radiance (as
-//                        radiance(d)) and its density per steradian, for lighting a surface:
+//                        radiance(d), to within rounding: looked up at the point drawn) and
+//                        its density per steradian (as pdf(d)), for lighting a surface:
 //                        estimate ∫ L cos dw as the mean of L·cos/pdf over the samples
 //                        (skipping those of pdf 0, which only a black environment gives),
 //                        casting a shadow ray along each direction;
@@ -75,7 +76,7 @@ std::string environmentSettingsProblem(const EnvironmentSettings &settings);
 
 struct EnvironmentSample {
   Vec3 direction;  // unit, world
-  Vec3 radiance;   // as radiance(direction)
+  Vec3 radiance;   // as radiance(direction), to within rounding
   double pdf = 0;  // per steradian; 0 when the environment is black (then radiance is 0)
 };
 

@@ -131,7 +131,12 @@ TEST(EnvironmentSampling, SamplesCarryTheirDensityAndRadiance) {
     ASSERT_NEAR(length(s.direction), 1, 1e-12) << u1 << ", " << u2;
     ASSERT_TRUE(s.pdf > 0 && std::isfinite(s.pdf)) << u1 << ", " << u2;
     ASSERT_EQ(env.pdf(s.direction), s.pdf) << u1 << ", " << u2;
-    ASSERT_EQ(s.radiance, env.radiance(s.direction)) << u1 << ", " << u2;
+    // Looked up at the drawn point rather than at the direction's: the same but for the
+    // point's rounding (1e-16 of a turn), which a sun's steep edge enlarges.
+    const Vec3 seen = env.radiance(s.direction);
+    for (int c = 0; c < 3; ++c)
+      ASSERT_NEAR(s.radiance[c], seen[c], 1e-9 * std::max(1.0, std::fabs(seen[c])))
+          << u1 << ", " << u2;
   }
 }
 
