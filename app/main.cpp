@@ -26,6 +26,7 @@ int runCommandLine(int argc, char **argv) {
   registerInfoCommand(app, run);
   registerPanelCommand(app, run);
   registerMergeCommand(app, run);
+  registerPreviewCommand(app, run);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
