@@ -19,6 +19,7 @@ void registerInfoCommand(CLI::App &app, CommandRunner &run);
 void registerMergeCommand(CLI::App &app, CommandRunner &run);
 void registerRenderCommand(CLI::App &app, CommandRunner &run);
 void registerPanelCommand(CLI::App &app, CommandRunner &run);
+void registerPreviewCommand(CLI::App &app, CommandRunner &run);
 
 // Refuses an empty value ("--tile: empty value"): an empty file name or range is a mistake,
 // never the same as leaving the option out.

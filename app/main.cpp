@@ -35,6 +35,7 @@ int runCommandLine(int argc, char **argv) {
   registerInfoCommand(app, run);
   registerPanelCommand(app, run);
   registerMergeCommand(app, run);
+  registerPreviewCommand(app, run);
   std::vector<std::string> words = withHelpCommandRead({argv + 1, argv + argc});
   if (std::string why = usageProblem(app, words); !why.empty()) {
     std::fprintf(stderr, "horizel: %s\n", why.c_str());

@@ -37,7 +37,7 @@ LAYER_ORDER = {
                ["render", "persistence", "panel"], ["module"]],
     "host": [["scene", "files"], ["core", "film", "json"], ["pictures", "states"],
              ["animation"], ["textures"], ["environment", "panel"], ["trace"], ["services"],
-             [""], ["scene_file"], ["settings"], ["loader"], ["render"]],
+             [""], ["scene_file"], ["settings"], ["loader"], ["render"], ["preview"]],
 }
 CLIMB_CHECKED = ("plugin", "host", "app", "sdk")  # where no include may climb with ../
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

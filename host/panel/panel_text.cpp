@@ -3,11 +3,11 @@
 #include <charconv>
 #include <cstdio>
 #include <numbers>
-#include <set>
 #include <system_error>
 #include <vector>
 
 #include "host/core/host_state.h"
+#include "host/panel/panel_layout.h"
 #include "lwvparm.h"
 
 namespace horizel::host {
@@ -23,12 +23,9 @@ std::string number(double v) {
   return text;
 }
 
-// The unit a type's values (and limits) are shown in, and the factor from stored values.
-struct Unit {
-  double scale = 1;
-  const char *suffix = "";
-};
-Unit unitOf(const std::string &dataType) {
+}  // namespace
+
+PanelUnit panelUnitOf(const std::string &dataType) {
   std::string base = isEnvelopeType(dataType) ? dataType.substr(0, dataType.size() - 4) : dataType;
   if (base == "percent" || base == "percent3") return {100.0, "%"};
   if (base == "distance" || base == "distance3") return {1.0, " m"};
@@ -37,7 +34,9 @@ Unit unitOf(const std::string &dataType) {
   return {};
 }
 
-std::string shown(const Unit &unit, double v) {
+namespace {
+
+std::string shown(const PanelUnit &unit, double v) {
   return number(v * unit.scale) + unit.suffix;
 }
 
@@ -70,10 +69,12 @@ bool channelValue(const void *at, double time, double v[3], int &state) {
   return true;
 }
 
-std::string valueText(const Panel &panel, const PanelControl &c, double time) {
+}  // namespace
+
+std::string panelValueText(const Panel &panel, const PanelControl &c, double time) {
   const void *at = panel.value(c.id);
   if (!at) return "(no value)";
-  const Unit unit = unitOf(c.dataType);
+  const PanelUnit unit = panelUnitOf(c.dataType);
   if (isEnvelopeType(c.dataType)) {
     double v[3] = {0, 0, 0};
     int state = 0;
@@ -99,6 +100,8 @@ std::string valueText(const Panel &panel, const PanelControl &c, double time) {
   }
   return shown(unit, *static_cast<const double *>(at));
 }
+
+namespace {
 
 // The control's entry as a scene file's settings would hold it, `"Kr": 0.3`, in the stored
 // units (a fraction, not a percentage); empty for a control without a data name or value.
@@ -129,8 +132,8 @@ std::string controlLine(const Panel &panel, const PanelControl &c, double time,
                         const std::string &indent) {
   std::string line = indent + c.label;
   if (line.size() < 30) line.append(30 - line.size(), ' ');
-  line += " " + valueText(panel, c, time);
-  const Unit unit = unitOf(c.dataType);
+  line += " " + panelValueText(panel, c, time);
+  const PanelUnit unit = panelUnitOf(c.dataType);
   const long *lo = panel.minimum(c.id);
   const long *hi = panel.maximum(c.id);
   // Named values need no limits: the name says what the value is.
@@ -157,57 +160,20 @@ std::string controlLine(const Panel &panel, const PanelControl &c, double time,
 
 std::string renderPanelText(const Panel &panel, double time) {
   std::string out = panel.title().empty() ? "(untitled panel)\n" : panel.title() + "\n";
-
-  // Controls reached from the tab pages, and the groups that sit in pages.
-  std::set<uint32_t> inTabs, pageGroups(panel.pages().begin(), panel.pages().end());
-  std::set<uint32_t> groupsInPages;
-  for (uint32_t page : panel.pages()) {
-    if (const PanelGroup *g = panel.group(page)) {
-      for (uint32_t m : g->members) {
-        if (const PanelGroup *sub = panel.group(m)) {
-          groupsInPages.insert(m);
-          inTabs.insert(sub->members.begin(), sub->members.end());
-        } else {
-          inTabs.insert(m);
-        }
-      }
-    }
-  }
-
-  // 1. Outside the tabs: groups that are neither pages nor in pages, then ungrouped controls.
-  std::set<uint32_t> grouped;
-  for (const PanelGroup &g : panel.groups()) grouped.insert(g.members.begin(), g.members.end());
-  for (const PanelGroup &g : panel.groups()) {
-    if (pageGroups.count(g.id) || groupsInPages.count(g.id)) continue;
+  const PanelLayout layout = panelLayout(panel);
+  // 1. Outside the tabs, each group (and the controls in none) after a blank line.
+  for (const PanelBlock &block : layout.outside) {
     out += "\n";
-    for (uint32_t m : g.members)
-      if (const PanelControl *c = panel.control(m); c && !inTabs.count(m))
-        out += controlLine(panel, *c, time, "  ");
+    for (const PanelControl *c : block.controls) out += controlLine(panel, *c, time, "  ");
   }
-  bool first = true;
-  for (const PanelControl &c : panel.controls()) {
-    if (grouped.count(c.id) || inTabs.count(c.id)) continue;
-    if (first) out += "\n";
-    first = false;
-    out += controlLine(panel, c, time, "  ");
-  }
-
-  // 2. Each tab page with its groups in order.
-  for (uint32_t page : panel.pages()) {
-    std::string label = panel.labelOf(page);
-    out += "\n[" + (label.empty() ? "page " + std::to_string(page) : label) + "]\n";
-    const PanelGroup *g = panel.group(page);
-    if (!g) continue;
+  // 2. Each tab with its groups, a blank line between groups.
+  for (const PanelTab &tab : layout.tabs) {
+    out += "\n[" + tab.label + "]\n";
     bool firstGroup = true;
-    for (uint32_t m : g->members) {
-      if (const PanelGroup *sub = panel.group(m)) {
-        if (!firstGroup) out += "\n";
-        firstGroup = false;
-        for (uint32_t id : sub->members)
-          if (const PanelControl *c = panel.control(id)) out += controlLine(panel, *c, time, "  ");
-      } else if (const PanelControl *c = panel.control(m)) {
-        out += controlLine(panel, *c, time, "  ");
-      }
+    for (const PanelBlock &block : tab.blocks) {
+      if (block.group && !firstGroup) out += "\n";
+      if (block.group) firstGroup = false;
+      for (const PanelControl *c : block.controls) out += controlLine(panel, *c, time, "  ");
     }
   }
   return out;

@@ -1,6 +1,8 @@
 #include "host/pictures/png_file.h"
 
 #include <png.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +115,28 @@ void writePng(const Picture &picture, int fd) {
     throw std::runtime_error(errno ? std::strerror(errno) : "write failed");
   std::FILE *raw = file.release();
   if (std::fclose(raw) != 0) throw std::runtime_error(std::strerror(errno));
+}
+
+std::string encodePng(const Picture &picture) {
+  // An anonymous file in memory, so that the encoder writes exactly as it writes to disk.
+  const int fd = ::memfd_create("horizel-png", MFD_CLOEXEC);
+  if (fd < 0)
+    throw std::runtime_error(std::string("cannot encode the PNG: ") + std::strerror(errno));
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close{fd};
+  writePng(picture, fd);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+    throw std::runtime_error(std::string("cannot encode the PNG: ") + std::strerror(errno));
+  std::string bytes(size_t(size), '\0');
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) throw std::runtime_error("cannot encode the PNG: its bytes could not be read back");
+    done += size_t(n);
+  }
+  return bytes;
 }
 
 Picture readPng(const std::string &path, uint64_t maxPixels, bool straight) {

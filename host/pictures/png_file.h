@@ -14,6 +14,9 @@ namespace horizel::host {
 // it has alpha. Throws std::runtime_error with the reason when the file cannot be written
 // completely.
 void writePng(const Picture &picture, int fd);
+// The bytes writePng would write, kept in memory (no file is made). Throws
+// std::runtime_error with the reason.
+std::string encodePng(const Picture &picture);
 
 // Reads a PNG of at most `maxPixels` pixels into linear values; colours are premultiplied by
 // alpha unless `straight`, when alpha is dropped. 16-bit files keep their precision. Throws

@@ -73,8 +73,14 @@ Picture RenderSession::render(int frame, double time, const std::function<void(d
     std::vector<VolumetricBinding> bindings;
     for (auto &v : instances_) bindings.push_back({&v->handler(), v->handle()});
     renderer_ = std::make_unique<Renderer>(*host_, std::move(bindings));
+    renderer_->setCancel(cancel_);
   }
   return renderer_->render(frame, time, progress, region);
+}
+
+void RenderSession::setCancel(const std::atomic<bool> *flag) {
+  cancel_ = flag;
+  if (renderer_) renderer_->setCancel(flag);
 }
 
 }  // namespace horizel::host

@@ -53,6 +53,8 @@ class RenderSession {
     return render(int(std::lround(scene().render.time * scene().render.fps)), scene().render.time);
   }
   const RenderStats &lastStats() const { return renderer_->lastStats(); }
+  // Renders stop early while `flag` holds true (see Renderer::setCancel).
+  void setCancel(const std::atomic<bool> *flag);
 
  private:
   // Moves the host's warnings about files read so far into warnings_.
@@ -65,6 +67,7 @@ class RenderSession {
   std::vector<std::unique_ptr<VolumetricInstance>> instances_;
   std::unique_ptr<Renderer> renderer_;
   std::vector<std::string> warnings_;
+  const std::atomic<bool> *cancel_ = nullptr;
 };
 
 }  // namespace horizel::host

@@ -78,6 +78,7 @@ struct Renderer::FrameWork {
   // Taken by the threads as they go.
   struct Shared {
     std::atomic<int> next{0}, done{0};
+    std::atomic<bool> cancelled{false};
     std::mutex countsLock;
     RayCounts counts;
   } shared{};
@@ -125,9 +126,10 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   FrameWork work{camera, backdrop, film, picture, area, samples, tilesX, tileCount};
   pool_->run([&](int worker) { traceTiles(work, worker, progress); });
   tracer_.setCameraPlate(nullptr, nullptr);
-  if (progress) progress(1.0);
+  if (progress && !work.shared.cancelled) progress(1.0);
 
   const auto end = std::chrono::steady_clock::now();
+  stats_.cancelled = work.shared.cancelled.load();
   stats_.counts = work.shared.counts;
   stats_.rays = work.shared.counts.rays();
   stats_.prepareSeconds = secondsBetween(start, traceStart);
@@ -160,6 +162,12 @@ void Renderer::traceTiles(FrameWork &work, int worker,
       const int x1 = std::min(x0 + kTile, area.x1), y1 = std::min(y0 + kTile, area.y1);
       for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
+          if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            work.shared.cancelled = true;
+            work.shared.next = work.tileCount;  // the other threads stop taking tiles
+            y = y1;
+            break;
+          }
           Vec3 behind;
           const Vec3 *seen = work.backdrop.at(x, y, behind);
           for (int k = 0; k < work.samples; ++k) {

@@ -9,6 +9,7 @@
 // draw from a per-thread generator, occlusion gradients from a shared one).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,7 +35,8 @@ struct RenderStats {
   double prepareSeconds = 0;  // scene records, volumetrics' newTime, the geometry's BVH, lights
   double traceSeconds = 0;    // the pixels
   uint64_t rays = 0;
-  RayCounts counts;  // by kind
+  RayCounts counts;        // by kind
+  bool cancelled = false;  // the cancel flag stopped the frame before every pixel was traced
 };
 
 class Renderer {
@@ -55,6 +57,11 @@ class Renderer {
   const RenderStats &lastStats() const { return stats_; }
   RayTracer &tracer() { return tracer_; }
 
+  // While `flag` (null for none) holds true, the threads trace no further pixel: render()
+  // returns at once with the picture unfinished and lastStats().cancelled set. The flag is
+  // read before each pixel and must outlive the renders it is set for.
+  void setCancel(const std::atomic<bool> *flag) { cancel_ = flag; }
+
  private:
   struct FrameWork;
   // The scene records and every volumetric's newTime for the frame.
@@ -68,6 +75,7 @@ class Renderer {
   std::unique_ptr<WorkerPool> pool_;  // started by the first frame, kept for the next ones
   std::vector<RayScratch> scratch_;   // one per thread of the pool
   RenderStats stats_;
+  const std::atomic<bool> *cancel_ = nullptr;
 };
 
 // The number of threads a setting of 0 (all cores) or more stands for.

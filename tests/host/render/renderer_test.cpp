@@ -1,11 +1,15 @@
 // The renderer's per-ray path: once a render pass has traced its deepest rays, a frame
 // allocates the same whatever the number of rays it traces; and shadow rays through the
-// plane do not multiply with the trace depth.
+// plane do not multiply with the trace depth; and a render stops while its cancel flag is
+// up, then renders whole again once it is down.
 #include "host/render/renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "allocation_counter.h"
 #include "host/render/render_session.h"
@@ -35,6 +39,50 @@ TEST(Renderer, FramesAllocateTheSameWhateverTheirNumberOfRays) {
     const long large = allocationsAt(96, 54);
     EXPECT_EQ(small, large) << name << ": 16 times the rays took more allocations";
   }
+}
+
+// The flag raised before the render: no pixel is traced; raised by another thread during it:
+// the render returns unfinished; lowered: the next render is the same as one never cancelled.
+TEST(Renderer, StopsWhileTheCancelFlagIsUpAndRendersWholeOnceItIsDown) {
+  // No blur: the picture does not depend on which thread traces what.
+  const std::string scene = R"({"render": {"width": 96, "height": 54},
+    "camera": {"position": [0, 2, -6], "target": [0, 0.5, 0]},
+    "lights": [{"name": "Key", "position": [3, 6, -4]}],
+    "objects": [{"shape": "sphere", "position": [0, 1, 0], "radius": 0.8}],
+    "volumetrics": [{"server": "Vethra_Horizel", "settings": {"Kr": 0.3}}]})";
+  RenderSession session(SceneSource::fromText(scene, "<cancel>", "."), HORIZEL_MODULE_PATH);
+  RenderSettings &settings = session.scene().render;
+  settings.width = 96;
+  settings.height = 54;
+  settings.threads = 2;
+  settings.samples = 1;
+  const Picture whole = session.render();
+  ASSERT_FALSE(session.lastStats().cancelled);
+
+  std::atomic<bool> cancel{true};
+  session.setCancel(&cancel);
+  session.render();
+  EXPECT_TRUE(session.lastStats().cancelled);
+  EXPECT_EQ(session.lastStats().rays, 0u) << "pixels were traced with the flag up";
+
+  // Raised from another thread once the render is under way: a render many times as long.
+  settings.samples = 64;
+  cancel = false;
+  std::thread raise([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    cancel = true;
+  });
+  session.render();
+  raise.join();
+  EXPECT_TRUE(session.lastStats().cancelled);
+
+  settings.samples = 1;
+  cancel = false;
+  const Picture again = session.render();
+  EXPECT_FALSE(session.lastStats().cancelled);
+  ASSERT_EQ(again.pixels.size(), whole.pixels.size());
+  EXPECT_EQ(std::memcmp(again.pixels.data(), whole.pixels.data(), whole.pixels.size() * 4), 0)
+      << "a render after a cancelled one differs from the first";
 }
 
 // A shadow ray only needs the plane's opacity. The plane still traces its blurred reflection

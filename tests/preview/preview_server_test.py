@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""`horizel preview` as a real server process, without a browser: who it refuses (no token,
+a wrong one, a foreign Host header), that it listens on loopback only, settings refused
+with the scene file's message and warned about with its warning, a change that changes the
+preview, saving (the saved scene renders the final pass bit for bit, and nothing is
+written without --save), and its end on SIGINT and SIGTERM.
+
+Usage: preview_server_test.py HORIZEL
+"""
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from preview_support import SCENE, Preview, render, write_scene
+
+HORIZEL = None
+
+
+class PreviewServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.scene = write_scene(cls.folder.name)
+        cls.saved = os.path.join(cls.folder.name, "saved.json")
+        cls.preview = Preview(HORIZEL, cls.scene, "--save", cls.saved)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.preview.stop()
+        cls.folder.cleanup()
+
+    def test_refuses_requests_without_the_token_or_from_a_foreign_host(self):
+        p = self.preview
+        wrong = "0" * 32 if p.token != "0" * 32 else "1" * 32
+        # (case, query, Host header, admitted)
+        cases = [
+            ("no token", "", None, False),
+            ("wrong token", "?token=" + wrong, None, False),
+            ("token cut short", "?token=" + p.token[:-1], None, False),
+            ("foreign Host", None, "evil.example:%d" % p.port, False),
+            ("rebound name", None, "127.0.0.1.evil.example:%d" % p.port, False),
+            ("other port", None, "127.0.0.1:%d" % (p.port + 1), False),
+            ("localhost", None, "localhost:%d" % p.port, True),
+            ("loopback address", None, None, True),
+        ]
+        for name, query, host, admitted in cases:
+            for path in ("/", "/panel", "/status", "/preview.png", "/page.js", "/events"):
+                if path == "/events" and admitted:
+                    continue  # a stream that stays open; the events test reads it
+                with self.subTest(case=name, path=path):
+                    status, _, body = p.request("GET", path + (query or ""),
+                                                token=query is None, host=host)
+                    if admitted:
+                        self.assertNotEqual(status, 403, body[:200])
+                    else:
+                        self.assertEqual(status, 403, body[:200])
+        # Refused requests change nothing: a setting sent without the token is not applied.
+        status, _, _ = p.request("POST", "/settings", {"Kr": 0.9}, token=False)
+        self.assertEqual(status, 403)
+        status, _, _ = p.request("POST", "/save", token=False)
+        self.assertEqual(status, 403)
+        self.assertEqual(self.control("Kr")["value"], 0.3)
+
+    def test_listens_on_loopback_only(self):
+        port_hex = "%04X" % self.preview.port
+        listening = []
+        for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+            if not os.path.exists(table):
+                continue
+            with open(table) as f:
+                for line in f.readlines()[1:]:
+                    local, state = line.split()[1], line.split()[3]
+                    if state == "0A" and local.endswith(":" + port_hex):
+                        listening.append(local)
+        self.assertEqual(listening, ["0100007F:" + port_hex])
+        # Any other address of this machine is refused at connect.
+        others = subprocess.run(["hostname", "-I"], capture_output=True, text=True).stdout.split()
+        for address in [a for a in others if ":" not in a and not a.startswith("127.")]:
+            with self.subTest(address=address):
+                with self.assertRaises(OSError):
+                    socket.create_connection((address, self.preview.port), timeout=2).close()
+
+    def control(self, name):
+        _, panel = self.preview.json("GET", "/panel")
+        for block in panel["outside"] + [g for t in panel["tabs"] for g in t["groups"]]:
+            for c in block["controls"]:
+                if c["name"] == name:
+                    return c
+        raise AssertionError("no control " + name)
+
+    def scene_file_message(self, settings, warning=False):
+        """What `horizel render` says of a scene whose plane has `settings`: the line's text
+        after the file's name, line and column."""
+        scene = dict(SCENE, volumetrics=[dict(SCENE["volumetrics"][0], settings=settings)])
+        path = write_scene(self.folder.name, scene, "faulty.json")
+        run = subprocess.run([HORIZEL, "render", path, "-o",
+                              os.path.join(self.folder.name, "faulty.png"), "-q",
+                              "--width", "8", "--height", "8"],
+                             capture_output=True, text=True)
+        lines = [l for l in run.stderr.splitlines() if ("warning:" in l) == warning]
+        self.assertTrue(lines, run.stderr)
+        # "horizel: FILE:LINE:COLUMN: KEY: MESSAGE"
+        return lines[0].split(": ", 2)[2] if lines[0].count(": ") >= 2 else lines[0]
+
+    def test_a_bad_value_is_refused_with_the_scene_files_message_and_changes_nothing(self):
+        cases = [{"Kr": "much"}, {"Kr": [1, 2]}, {"cast_shadow": 2}, {"no_such_setting": 1},
+                 {"color": [1, 1]}, {"Kd": 0.5, "Kr": "much"}]
+        before = self.control("Kr")["value"], self.control("Kd")["value"]
+        for settings in cases:
+            with self.subTest(settings=settings):
+                status, body = self.preview.json("POST", "/settings", settings)
+                self.assertEqual(status, 400, body)
+                expected = self.scene_file_message(settings)
+                self.assertEqual(body["error"], expected)
+                self.assertEqual((self.control("Kr")["value"], self.control("Kd")["value"]),
+                                 before)
+        status, body = self.preview.json("POST", "/settings", ["not", "an object"])
+        self.assertEqual(status, 400)
+        self.assertIn("volumetrics[0].settings", body["error"])
+
+    def test_values_beyond_the_panels_limits_come_back_with_the_scene_files_warning(self):
+        status, body = self.preview.json("POST", "/settings", {"Kr": 5})
+        try:
+            self.assertEqual(status, 200, body)
+            expected = self.scene_file_message({"Kr": 5}, warning=True)
+            self.assertIn(expected, [w["text"] for w in body["warnings"]])
+            self.assertEqual(self.control("Kr")["value"], 5)
+        finally:
+            self.preview.json("POST", "/settings", {"Kr": 0.3})
+
+    def test_a_change_changes_the_preview_and_the_saved_scene_renders_the_final_pass(self):
+        p = self.preview
+        _, status = p.json("GET", "/status")
+        first = p.wait_finished(status["version"])
+        for settings in ({"Kr": 0.9}, {"color": [0.2, 0.5, 0.2], "cast_shadow": False}):
+            with self.subTest(settings=settings):
+                code, _ = p.json("POST", "/settings", settings)
+                self.assertEqual(code, 200)
+                _, status = p.json("GET", "/status")
+                final = p.wait_finished(status["version"])
+                self.assertNotEqual(final, first, "the change left the preview as it was")
+                first = final
+                code, body = p.json("POST", "/save")
+                self.assertEqual((code, body["saved"]), (200, self.saved))
+                rendered = render(HORIZEL, self.saved, os.path.join(self.folder.name, "r.png"))
+                self.assertEqual(rendered, final,
+                                 "the saved scene renders otherwise than the final pass")
+        p.json("POST", "/settings", {"Kr": 0.3, "color": [0.78, 0.78, 0.78], "cast_shadow": True})
+
+    def test_events_announce_each_pass_of_a_change(self):
+        p = self.preview
+        connection = socket.create_connection(("127.0.0.1", p.port), timeout=30)
+        connection.sendall(("GET /events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                            % (p.token, p.port)).encode())
+        p.json("POST", "/settings", {"Kd": 0.7})
+        _, status = p.json("GET", "/status")
+        version, passes = status["version"], status["passes"]
+        seen = []
+        stream = connection.makefile("r", encoding="utf-8", newline="\n")
+        for line in stream:
+            if line.startswith("data: "):
+                event = json.loads(line[6:])
+                if event["version"] == version:
+                    seen.append((event["pass"], event["samples"]))
+                    if event["pass"] == passes:
+                        break
+        connection.close()
+        self.assertEqual(seen[-1], (passes, SCENE["render"]["samples"]))
+        self.assertEqual([s for _, s in seen], sorted(s for _, s in seen))
+        p.json("POST", "/settings", {"Kd": 1})
+
+
+class PreviewProcessTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.scene = write_scene(self.folder.name)
+
+    def test_without_save_nothing_is_written(self):
+        preview = Preview(HORIZEL, self.scene)
+        try:
+            before = sorted(os.listdir(self.folder.name))
+            status, body = preview.json("POST", "/save")
+            self.assertEqual(status, 409, body)
+            self.assertEqual(sorted(os.listdir(self.folder.name)), before)
+            with open(self.scene) as f:
+                self.assertEqual(json.load(f), SCENE)
+        finally:
+            preview.stop()
+
+    def test_save_without_a_file_writes_the_scene_file_itself(self):
+        preview = Preview(HORIZEL, self.scene, "--save")
+        try:
+            self.assertEqual(preview.json("POST", "/settings", {"Kr": 0.6})[0], 200)
+            status, body = preview.json("POST", "/save")
+            self.assertEqual((status, body["saved"]), (200, self.scene))
+            with open(self.scene) as f:
+                saved = f.read()
+            self.assertIn('"data"', saved)
+            self.assertNotIn('"settings"', saved)
+        finally:
+            preview.stop()
+
+    def test_signals_stop_it_with_the_programs_signal_status(self):
+        for sig, expected in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+            with self.subTest(signal=sig):
+                preview = Preview(HORIZEL, self.scene)
+                preview.wait_finished(0)
+                # With a render in flight: a change starts one.
+                preview.json("POST", "/settings", {"Kr": 0.5})
+                self.assertEqual(preview.stop(sig), expected)
+
+
+if __name__ == "__main__":
+    HORIZEL = sys.argv.pop(1)
+    unittest.main()
