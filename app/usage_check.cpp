@@ -150,6 +150,9 @@ std::string problemIn(const CLI::App &command, const std::vector<std::string> &w
         ++available;
       if (available < needed) return missingValues(option, wanted, given + available);
       i += size_t(std::max(needed, 0));
+      // An optional value ("--save [FILE]") is the next word when that is not an option.
+      if (wanted == 0 && given == 0 && i + 1 < words.size() && !looksLikeOption(words[i + 1]))
+        ++i;
       break;
     }
   }

@@ -25,7 +25,7 @@ _horizel() {
   local command="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      render | merge | info | panel) command=${COMP_WORDS[i]}; break ;;
+      render | merge | info | panel | preview) command=${COMP_WORDS[i]}; break ;;
     esac
   done
   COMPREPLY=()
@@ -33,7 +33,7 @@ _horizel() {
     if [[ $cur == -* ]]; then
       COMPREPLY=($(compgen -W "--help -h --version" -- "$cur"))
     else
-      COMPREPLY=($(compgen -W "render merge info panel" -- "$cur"))
+      COMPREPLY=($(compgen -W "render merge info panel preview" -- "$cur"))
     fi
     return 0
   fi
@@ -47,6 +47,7 @@ _horizel() {
     merge) options="--output -o --quiet -q --help -h" ;;
     info) options="--module --help -h" ;;
     panel) options="--module --help -h" ;;
+    preview) options="--port --threads --save --module --help -h" ;;
   esac
 
   # The value of the option before the cursor.
@@ -54,7 +55,7 @@ _horizel() {
     -o | --output)
       _horizel_files "$cur" png exr pfm
       return 0 ;;
-    --save-scene)
+    --save-scene | --save)
       _horizel_files "$cur" json
       return 0 ;;
     --module)
@@ -70,7 +71,7 @@ _horizel() {
       COMPREPLY=($(compgen -W "${names[*]}" -- "$cur"))
       compopt -o nospace 2>/dev/null
       return 0 ;;
-    --width | --height | --samples | --threads | --time | --frames | --tile | --pixel-bounds)
+    --width | --height | --samples | --threads | --time | --frames | --tile | --pixel-bounds | --port)
       return 0 ;;
   esac
 
@@ -79,7 +80,7 @@ _horizel() {
     return 0
   fi
   case $command in
-    render | panel) _horizel_files "$cur" json ;;
+    render | panel | preview) _horizel_files "$cur" json ;;
     merge) _horizel_files "$cur" exr ;;
   esac
   return 0

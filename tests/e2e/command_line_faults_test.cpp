@@ -88,11 +88,11 @@ TEST_F(CommandLineFaults, EachFaultIsReportedWithItsStatusAndWritesNothing) {
       {"rendr", 2, "horizel: unknown command \"rendr\"; did you mean \"render\"?\n"},
       {"help rendr", 2, "horizel: unknown command \"rendr\"; did you mean \"render\"?\n"},
       {"frobnicate" + out, 2,
-       "horizel: unknown command \"frobnicate\"; the commands are render, info, panel and "
-       "merge\n"},
+       "horizel: unknown command \"frobnicate\"; the commands are render, info, panel, merge "
+       "and preview\n"},
       {"", 2,
-       "horizel: a command is needed: render, info, panel or merge; \"horizel --help\" says "
-       "more\n"},
+       "horizel: a command is needed: render, info, panel, merge or preview; \"horizel --help\" "
+       "says more\n"},
       {"render a.json b.json" + out, 2,
        "horizel: unexpected argument \"b.json\"; \"horizel render --help\" says what it "
        "takes\n"},
