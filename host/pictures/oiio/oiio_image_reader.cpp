@@ -60,6 +60,7 @@ extern "C" __attribute__((visibility("default"))) int horizel_read_image(
     // The reader of the format the caller found, never one chosen by the file's name.
     auto in = OIIO::ImageInput::create(format);
     if (!in) return fail(error, errorSize, OIIO::geterror());
+    in->threads(1);
     OIIO::ImageSpec opened;
     if (!in->open(file, opened)) return fail(error, errorSize, in->geterror());
     const OIIO::ImageSpec &spec = in->spec();
