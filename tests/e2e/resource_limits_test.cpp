@@ -1,8 +1,10 @@
-// `horizel render` under a farm job's memory limit: memory running out while the scene's
-// panorama, a texture or an OBJ file loads is a failure while running (exit status 1, which a
-// farm retries), not bad input, and leaves no picture.
+// `horizel render` under a farm job's limits: memory running out while the scene's panorama,
+// a texture or an OBJ file loads, and processes or threads that cannot be started under a
+// process limit, are failures while running (exit status 1, which a farm retries), not bad
+// input, never an abort, and leave no picture.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -91,6 +93,69 @@ TEST_F(ResourceLimits, MemoryRunningOutWhileATextureOrAnObjFileLoadsFailsTheRend
     EXPECT_NE(output.find(c.message), std::string::npos) << what << ": " << output;
     EXPECT_FALSE(fs::exists(picture)) << what;
   }
+}
+
+// A command that runs `command` through bash (whose `ulimit` knows -u) as `nobody` when the
+// test runs as root, whom a process limit does not bind.
+std::string asUnprivileged(const std::string &command) {
+  const std::string quoted = "'" + command + "'";
+  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " + quoted
+                          : "bash -c " + quoted;
+}
+
+// Under a process limit (`ulimit -u`, a container's or farm job's pids limit) a render either
+// finishes or fails with exit status 1 and a message, whatever the limit, the number of
+// render threads and the kind of output: never an abort inside a library's threads (the
+// geometry library's task scheduler, the image library as it loads). The limit counts every
+// process and thread of the user, so which of the two a limit gives depends on what else the
+// user runs; with no process to spare the image reader cannot start, and says so.
+TEST_F(ResourceLimits, AProcessLimitEndsInARenderOrExitStatusOne) {
+  fs::permissions(dir_, fs::perms::all);
+  writeNoiseJpeg(at("noise.jpg"));
+  writeFile("sky.hdr", std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n") +
+                           "\x80\x80\x80\x80\x80\x80\x80\x80");
+  for (const char *name : {"noise.jpg", "sky.hdr"}) fs::permissions(at(name), fs::perms::all);
+  const std::string images = writeFile("images.json", R"({
+    "environment": {"file": "sky.hdr"},
+    "images": [{"name": "N", "file": "noise.jpg"}],
+    "volumetrics": [{"server": "Vethra_Horizel", "settings": {"color": {"value": [1, 1, 1],
+      "texture": [{"type": "image", "image": "N", "size": 4, "axis": "y"}]}}}]})");
+  fs::permissions(images, fs::perms::all);
+  const std::string scenes[] = {"", images};
+  for (const std::string &scene : scenes)
+    for (const char *threads : {"1", "16"})
+      for (const char *format : {"png", "exr"})
+        for (const char *limit : {"0", "1", "2", "3", "4", "6", "8", "12", "16"}) {
+          const std::string picture = at(std::string("out.") + format);
+          fs::remove(picture);
+          const std::string what = "ulimit -u " + std::string(limit) + ", --threads " + threads +
+                                   ", " + (scene.empty() ? "the built-in scene" : "images") +
+                                   " to ." + format;
+          std::string output;
+          const int status =
+              runShell(asUnprivileged("ulimit -u " + std::string(limit) + "; exec " +
+                                      HORIZEL_PROGRAM_PATH " render " + scene +
+                                      " --width 64 --height 32 --samples 1 --threads " + threads +
+                                      " -q -o " + picture + " 2>&1"),
+                       output);
+          ASSERT_NE(status, -1) << what;
+          ASSERT_TRUE(WIFEXITED(status)) << what << ": " << status << ": " << output;
+          const int exit = WEXITSTATUS(status);
+          EXPECT_TRUE(exit == 0 || exit == 1) << what << ": " << exit << ": " << output;
+          if (exit == 0) {
+            EXPECT_TRUE(fs::exists(picture)) << what;
+            continue;
+          }
+          EXPECT_EQ(output.rfind("horizel: ", 0), 0u) << what << ": " << output;
+          EXPECT_EQ(output.find("terminate called"), std::string::npos) << what << ": " << output;
+          EXPECT_FALSE(fs::exists(picture)) << what;
+          if (!scene.empty() && std::string(limit) == "0") {
+            EXPECT_NE(output.find("cannot start the image reader: Resource temporarily "
+                                  "unavailable"),
+                      std::string::npos)
+                << what << ": " << output;
+          }
+        }
 }
 
 }  // namespace
