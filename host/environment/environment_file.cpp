@@ -64,6 +64,8 @@ EnvironmentFileResult loadEnvironmentFile(const std::string &file,
     result.fault = FaultKind::WhileRunning;
     return fail(e.what());
   }
+  if (pixels.pastPalette > 0)
+    result.warnings.push_back(pastPaletteWarning(named, pixels.pastPalette));
   size_t bad = 0, held = 0;
   std::string why;
   const int w = pixels.width, h = pixels.height;

@@ -101,6 +101,7 @@ bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileByt
   switch (format) {
     case ImageFormat::Png:
       keepColour(readPng(file, checkPng, true), out);
+      out.pastPalette = pngPixelsPastPalette(file);
       return true;
     case ImageFormat::Exr:
       checkExrFrame(file, fileBytes, maxPixels);
@@ -157,6 +158,12 @@ bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileB
 }
 
 }  // namespace
+
+std::string pastPaletteWarning(const std::string &file, uint64_t count) {
+  return file + ": " + std::to_string(count) + (count == 1 ? " pixel holds" : " pixels hold") +
+         " a palette index past the end of the PNG's palette, and read" + (count == 1 ? "s" : "") +
+         " as black";
+}
 
 bool readByHost(const std::string &file) {
   std::string error;

@@ -15,9 +15,14 @@ namespace horizel::host {
 
 struct ImagePixels {
   int width = 0, height = 0;
-  std::vector<float> rgb;   // linear, row by row from the top left
-  uint64_t madeFinite = 0;  // values that were NaN, infinite or too large (see makeFinite)
+  std::vector<float> rgb;    // linear, row by row from the top left
+  uint64_t madeFinite = 0;   // values that were NaN, infinite or too large (see makeFinite)
+  uint64_t pastPalette = 0;  // pixels of a palette PNG whose index lies past its palette
 };
+
+// The warning for `count` pixels of the palette PNG `file` whose index lies past its
+// palette, which read as black: "FILE: N pixels ...".
+std::string pastPaletteWarning(const std::string &file, uint64_t count);
 
 // No reader process could be started for a file (a limit on processes or memory): a failure
 // while running, not the file's fault.

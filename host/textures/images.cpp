@@ -216,6 +216,9 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
   if (pixels.madeFinite)
     if (HostState *host = HostState::current())
       host->part<LoadWarnings>().add(key, madeFiniteWarning(file, pixels.madeFinite));
+  if (pixels.pastPalette)
+    if (HostState *host = HostState::current())
+      host->part<LoadWarnings>().add(key, pastPaletteWarning(file, pixels.pastPalette));
   const int w = pixels.width, h = pixels.height;
   std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;

@@ -95,6 +95,24 @@ TEST_F(ImageInputs, NonFiniteImageValuesAreMadeFiniteWithOneWarningAFile) {
   EXPECT_EQ(occurrences(output, at("bad.pfm") + ": 6 image values"), 1u) << output;
 }
 
+// A palette PNG texture or panorama whose indices run past its palette renders (those pixels
+// black) with a warning naming the file and how many pixels.
+TEST_F(ImageInputs, PalettePngIndicesPastThePaletteAreWarnedNamingTheFile) {
+  const std::string png = at("palette.png");
+  test::writePalettePng(png, 4, 2, 8, 2, {0, 1, 5, 1, 0, 7, 1, 1});
+  const json scenes[] = {texturedScene({{{"name", "P"}, {"file", png}}}, "P"),
+                         {{"environment", {{"file", png}}}}};
+  const std::string named[] = {png, "panorama \"" + png + "\""};
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    std::string output;
+    ASSERT_EQ(render(scenes[i], "out.exr", output), 0) << output;
+    EXPECT_EQ(occurrences(output, named[i] + ": 2 pixels hold a palette index past the end of "
+                                             "the PNG's palette, and read as black"),
+              1u)
+        << output;
+  }
+}
+
 // A plate of only Y (greyscale) or lower-case r, g, b shows its values; one with no colour
 // channel at all is refused, naming its channels; the same goes for pieces to merge.
 TEST_F(ImageInputs, GreyAndLowerCaseChannelsAreReadAndNoColourIsRefused) {
