@@ -216,6 +216,26 @@ TEST_F(ImageInputs, AReaderThatCrashesIsARefusalNamingTheFile) {
   }
 }
 
+// A damaged TGA found by the image fuzz target: a colour-mapped picture whose indices run far
+// past its colour map, on which OpenImageIO 2.4's TGA reader dies of a segmentation fault
+// (the program died with it). As a texture or a panorama it is refused, exit 2, naming the
+// file, whatever the reader does with it.
+TEST_F(ImageInputs, ATgaThatCrashesTheLibraryIsRefusedNamingTheFile) {
+  const std::string tga = at("overrun.tga");
+  fs::copy_file(HORIZEL_TEST_DATA "/tga_colour_map_overrun.tga", tga);
+  const json scenes[] = {texturedScene({{{"name", "T"}, {"file", tga}}}, "T"),
+                         {{"environment", {{"file", tga}}}}};
+  const std::string what[] = {"image", "panorama"};
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    std::string output;
+    EXPECT_EQ(render(scenes[i], "out.exr", output), 2) << output;
+    EXPECT_EQ(output.rfind("horizel: ", 0), 0u) << output;
+    EXPECT_NE(output.find("cannot read " + what[i] + " \"" + tga + "\": "), std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(at("out.exr")));
+  }
+}
+
 // A piece holding NaN or infinite values is refused by name (exit 2) instead of being
 // passed into the frame.
 TEST_F(ImageInputs, MergeRefusesPiecesWithValuesThatAreNotFinite) {

@@ -43,7 +43,9 @@ bool moreThanFileHolds(const std::string &format, uint64_t width, uint64_t heigh
 }
 
 int fail(char *error, int errorSize, const std::string &why, int status = kFailed) {
-  std::snprintf(error, size_t(errorSize), "%s", why.c_str());
+  // Some of the library's readers refuse a damaged header without a word.
+  std::snprintf(error, size_t(errorSize), "%s",
+                why.empty() ? "the file is damaged (its reader gave no reason)" : why.c_str());
   return status;
 }
 
