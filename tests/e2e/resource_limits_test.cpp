@@ -110,6 +110,9 @@ std::string asUnprivileged(const std::string &command) {
 // process and thread of the user, so which of the two a limit gives depends on what else the
 // user runs; with no process to spare the image reader cannot start, and says so.
 TEST_F(ResourceLimits, AProcessLimitEndsInARenderOrExitStatusOne) {
+  if (kSanitized)
+    GTEST_SKIP() << "the sanitizers' runtime starts a process of its own at exit (the leak "
+                    "checker's), which the limit refuses";
   fs::permissions(dir_, fs::perms::all);
   writeNoiseJpeg(at("noise.jpg"));
   writeFile("sky.hdr", std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 2\n") +

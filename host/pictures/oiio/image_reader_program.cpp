@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "host/pictures/oiio/oiio_image_reader.h"
@@ -172,9 +173,10 @@ int main(int argc, char **argv) {
     answer.status = 1;
     std::snprintf(error, sizeof error, "%s", loadError.c_str());
   }
+  const std::unique_ptr<float, decltype(&std::free)> owned(rgb, &std::free);
   if (answer.status != 0) answer.errorBytes = uint32_t(std::strlen(error));
   if (!writeAll(answerFd, &answer, sizeof answer)) return 1;
   if (answer.status != 0) return writeAll(answerFd, error, answer.errorBytes) ? 0 : 1;
   const size_t values = size_t(answer.width) * size_t(answer.height) * 3;
-  return writeAll(answerFd, rgb, values * sizeof(float)) ? 0 : 1;
+  return writeAll(answerFd, owned.get(), values * sizeof(float)) ? 0 : 1;
 }
