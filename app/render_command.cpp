@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "commands.h"
 #include "host/files/input_files.h"
@@ -43,14 +42,6 @@ int fail(const std::string &message, int status = kUsageStatus) {
   return status;
 }
 
-// Memory running out is a failure while running (a farm retries it), not bad input: a
-// panorama the scene names reports it as its reason, `cannot read panorama "FILE": not enough
-// memory`, at the end of the message.
-bool ranOutOfMemory(const SceneFileError &e) {
-  const std::string_view message = e.what(), reason = ": not enough memory";
-  return message.size() >= reason.size() &&
-         message.substr(message.size() - reason.size()) == reason;
-}
 
 // Reads the scene (or the built-in one) and loads its volumetrics; 0, or the exit status
 // after saying why not.
@@ -67,7 +58,9 @@ int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &se
                                          : SceneSource::fromFile(request.scene);
     session = std::make_unique<RenderSession>(std::move(source), modulePath);
   } catch (const SceneFileError &e) {
-    return fail(e.what(), ranOutOfMemory(e) ? kFailureStatus : kUsageStatus);
+    // Memory or processes running out while a file is read is a failure while running (a
+    // farm retries it), not bad input.
+    return fail(e.what(), e.kind() == FaultKind::WhileRunning ? kFailureStatus : kUsageStatus);
   } catch (const ModuleError &e) {
     return fail(moduleFailure(e.path(), e.what()));
   } catch (const std::bad_alloc &) {

@@ -1,16 +1,25 @@
-// Image files: texture images (readImageFile) and pictures read back for merging
-// (readPicture). The first byte chooses the file name's extension, which readPicture goes
-// by; readImageFile goes by the file's first bytes, and is given only the formats the host
-// reads itself (every other format goes to OpenImageIO, which is not this project's code).
-// Any file is either refused with a reason or read into as many pixels as it says it has.
+// Image files: texture images and panoramas (every format a scene may name) and pictures read
+// back for merging (readPicture). The first byte chooses the file name's extension, which
+// readPicture goes by; the image readers go by the file's first bytes. PNG, OpenEXR and PFM
+// go through readImageFile, the host's own readers; JPEG, TIFF, Radiance HDR, TGA and grey
+// PFM through the OpenImageIO reader library called here, in the fuzzer's own process: the
+// program reads them in a reader process, where a crash would be a refusal, but libFuzzer
+// must see the crash. Any file is either refused with a reason or read into as many pixels
+// as it says it has.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "host/pictures/image_file.h"
+#include "host/pictures/image_format.h"
 #include "host/pictures/image_output.h"
+#include "host/pictures/oiio/oiio_image_reader.h"
+#include "host/scene/picture.h"
 
 using namespace horizel::host;
 
@@ -26,6 +35,29 @@ void checkSize(int width, int height, size_t values, size_t perPixel, const char
                         " values");
 }
 
+// The reader library on a file of a format the host does not read itself, as the reader
+// process calls it.
+void readThroughLibrary(const std::string &file, ImageFormat format, uint64_t fileBytes) {
+  int width = 0, height = 0, encoded = 0;
+  float *rgb = nullptr;
+  char why[512] = {0};
+  const int status = horizel_read_image(file.c_str(), oiioFormatName(format), fileBytes, kMaxPixels,
+                                        maxPictureBytes(kMaxPixels), &width, &height, &rgb,
+                                        &encoded, why, int(sizeof why));
+  if (status == 0) {
+    if (!rgb) horizel::fuzz::fail("the reader library read the file into no values");
+    checkSize(width, height, size_t(width) * size_t(height) * 3, 3, "the reader library");
+    // Every value is touched, so that a short buffer is an AddressSanitizer report.
+    volatile float sum = 0;
+    for (size_t i = 0; i < size_t(width) * size_t(height) * 3; ++i) sum = sum + rgb[i];
+    std::free(rgb);
+  } else if (status != 1 && status != 2) {
+    horizel::fuzz::fail("the reader library answered " + std::to_string(status));
+  } else if (why[0] == '\0') {
+    horizel::fuzz::fail("the reader library refused the file without a reason");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -39,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string &file =
       horizel::fuzz::writeInputFile(data + 1, size - 1, kExtensions[data[0] % 3]);
 
+  const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+  const std::optional<ImageFormat> format = imageFormatOf(bytes.substr(0, kImageHeadBytes));
   if (readByHost(file)) {
     ImagePixels pixels;
     std::string error;
@@ -46,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       checkSize(pixels.width, pixels.height, pixels.rgb.size(), 3, "readImageFile");
     else if (error.empty())
       horizel::fuzz::fail("readImageFile refused the file without a reason");
+  } else if (format) {
+    readThroughLibrary(file, *format, size - 1);
   }
 
   try {

@@ -58,8 +58,14 @@ EnvironmentFileResult loadEnvironmentFile(const std::string &file,
       return fail(readerReason(why, printed.take()));
     printed.take();
   } catch (const std::bad_alloc &) {
+    result.fault = FaultKind::WhileRunning;
     return fail("not enough memory");
+  } catch (const ReaderNotStarted &e) {
+    result.fault = FaultKind::WhileRunning;
+    return fail(e.what());
   }
+  if (pixels.pastPalette > 0)
+    result.warnings.push_back(pastPaletteWarning(named, pixels.pastPalette));
   size_t bad = 0, held = 0;
   std::string why;
   const int w = pixels.width, h = pixels.height;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/environment/environment.h"
+#include "host/json/scene_error.h"
 
 namespace horizel::host {
 
@@ -17,6 +18,8 @@ struct EnvironmentFileResult {
   std::optional<Environment> environment;  // empty on failure
   // Why it failed, naming the file: `cannot read panorama "FILE": REASON`.
   std::string error;
+  // Whose fault the failure is: WhileRunning when memory or processes ran out.
+  FaultKind fault = FaultKind::BadInput;
   // Set on success, one line each, naming the file:
   //   - how many pixels were negative, not a number or infinite (taken as 0);
   //   - how many others were brighter than the colour limit (held to it);

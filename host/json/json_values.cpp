@@ -37,8 +37,8 @@ std::string elementPath(const std::string &path, size_t index) {
   return path + "[" + std::to_string(index) + "]";
 }
 
-void JsonValue::fail(const std::string &message) const {
-  throw SceneError(path_, message, position_);
+void JsonValue::fail(const std::string &message, FaultKind kind) const {
+  throw SceneError(path_, message, position_, kind);
 }
 
 double JsonValue::number() const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/json/json_positions.h"
+#include "host/json/scene_error.h"
 #include "host/json/text_position.h"
 #include "host/scene/vec3.h"
 
@@ -74,7 +75,9 @@ class JsonValue {
   // A list of `min` to `max` values in a fixed order; `form` shows it: "[time, value]".
   JsonList tuple(std::string_view form, size_t min, size_t max) const;
 
-  [[noreturn]] void fail(const std::string &message) const;
+  // Throws SceneError at this value; `kind` says when it is no fault of the input (memory
+  // ran out while a file it names was read).
+  [[noreturn]] void fail(const std::string &message, FaultKind kind = FaultKind::BadInput) const;
 
  private:
   friend class JsonObject;

@@ -5,13 +5,14 @@
 namespace horizel::host {
 
 SceneFileError::SceneFileError(std::string file, int line, int column, std::string key,
-                               const std::string &message)
+                               const std::string &message, FaultKind kind)
     : std::runtime_error(
           withVisibleNul(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
                          (key.empty() ? "" : shortenedKeyPath(key) + ": ") + message)),
       file_(std::move(file)),
       line_(line),
       column_(column),
-      key_(std::move(key)) {}
+      key_(std::move(key)),
+      kind_(kind) {}
 
 }  // namespace horizel::host

@@ -1,6 +1,5 @@
 #include "host/pictures/image_file.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,9 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -21,15 +18,13 @@
 #include "host/pictures/exr_file.h"
 #include "host/pictures/exr_header_check.h"
 #include "host/pictures/image_format.h"
-#include "host/pictures/oiio/oiio_image_reader.h"
 #include "host/pictures/pfm_file.h"
 #include "host/pictures/picture_values.h"
 #include "host/pictures/png_file.h"
+#include "host/pictures/reader_process.h"
 #include "host/scene/picture.h"
 
 namespace horizel::host {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -59,34 +54,6 @@ std::optional<std::string> headOf(const std::string &file, std::string &error) {
   ::close(fd);
   head.resize(done);
   return head;
-}
-
-// The OpenImageIO reader library of the program's own files (beside the program in a
-// build, in lib/horizel/ installed), opened once on first use.
-HorizelReadImageFunc *oiioReader(std::string &error) {
-  static std::once_flag once;
-  static HorizelReadImageFunc *reader = nullptr;
-  static std::string failure;
-  std::call_once(once, [] {
-    const fs::path library = programFile("horizel_oiio.so");
-    std::error_code ec;
-    if (!fs::exists(library, ec)) {
-      failure = "cannot find the image reader horizel_oiio.so, looked for " + programFilePlaces() +
-                " (" + library.parent_path().string() + ")";
-      return;
-    }
-    void *handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char *why = ::dlerror();
-      failure =
-          "cannot load the image reader " + library.string() + (why ? ": " + std::string(why) : "");
-      return;
-    }
-    reader = reinterpret_cast<HorizelReadImageFunc *>(::dlsym(handle, "horizel_read_image"));
-    if (!reader) failure = library.string() + " has no horizel_read_image";
-  });
-  error = failure;
-  return reader;
 }
 
 // A PNG header claiming far more pixels than its file could hold is a truncated or forged
@@ -135,6 +102,7 @@ bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileByt
   switch (format) {
     case ImageFormat::Png:
       keepColour(readPng(file, checkPng, true), out);
+      out.pastPalette = pngPixelsPastPalette(file);
       return true;
     case ImageFormat::Exr:
       checkExrFrame(file, fileBytes, maxPixels);
@@ -149,32 +117,54 @@ bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileByt
   }
 }
 
-// Reads with the OpenImageIO library, with the reader of `format` whatever the file's name.
+// What a refusal calls the reader of `format` when it fails on a file.
+std::string readerNameOf(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Jpeg:
+      return "the JPEG reader";
+    case ImageFormat::Tiff:
+      return "the TIFF reader";
+    case ImageFormat::Hdr:
+      return "the Radiance HDR reader";
+    case ImageFormat::Tga:
+      return "the TGA reader";
+    default:
+      return "the PFM reader";
+  }
+}
+
+// Reads with the OpenImageIO library, with the reader of `format` whatever the file's name,
+// in a reader process of its own: the library's decoders are not this project's, and one
+// that crashes on a damaged file must not take the program with it.
 bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileBytes,
                      uint64_t maxPixels, ImagePixels &out, std::string &error) {
-  HorizelReadImageFunc *reader = oiioReader(error);
-  if (!reader) return false;
-  int w = 0, h = 0;
-  float *rgb = nullptr;
-  int encoded = 0;
-  char why[512] = {0};
-  if (const int status =
-          reader(file.c_str(), oiioFormatName(format), fileBytes, maxPixels,
-                 maxPictureBytes(maxPixels), &w, &h, &rgb, &encoded, why, sizeof why);
-      status != 0) {
-    error = std::string(why) + (status == 2 ? kRaiseLimit : "");
+  ReaderRequest request;
+  request.file = file;
+  request.format = oiioFormatName(format);
+  request.fileBytes = fileBytes;
+  request.maxPixels = maxPixels;
+  request.maxBytes = maxPictureBytes(maxPixels);
+  ReaderReply read = readInReaderProcess(imageReaderProgram(), request, readerNameOf(format));
+  if (read.notStarted) throw ReaderNotStarted(read.error);
+  if (read.status != 0) {
+    error = read.error + (read.status == 2 ? kRaiseLimit : "");
     return false;
   }
-  std::unique_ptr<float, decltype(&std::free)> owned(rgb, &std::free);
-  out.width = w;
-  out.height = h;
-  out.rgb.assign(rgb, rgb + size_t(w) * size_t(h) * 3);
-  if (encoded)
+  out.width = read.width;
+  out.height = read.height;
+  out.rgb = std::move(read.rgb);
+  if (read.encoded)
     for (float &v : out.rgb) v = float(srgbDecode(v));
   return true;
 }
 
 }  // namespace
+
+std::string pastPaletteWarning(const std::string &file, uint64_t count) {
+  return file + ": " + std::to_string(count) + (count == 1 ? " pixel holds" : " pixels hold") +
+         " a palette index past the end of the PNG's palette, and read" + (count == 1 ? "s" : "") +
+         " as black";
+}
 
 bool readByHost(const std::string &file) {
   std::string error;
@@ -210,6 +200,8 @@ bool readImageFile(const std::string &file, uint64_t fileBytes, uint64_t maxPixe
     return false;
   } catch (const std::bad_alloc &) {
     throw;  // not the file's fault: the caller says memory ran out
+  } catch (const ReaderNotStarted &) {
+    throw;  // nor is this
   } catch (const std::exception &e) {
     error = e.what();
     return false;

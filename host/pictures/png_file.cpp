@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -85,7 +86,68 @@ bool writeRows(std::FILE *file, const PixelRows &rows, WriteFailure &failure) {
   return true;
 }
 
+struct ReadFailure {
+  jmp_buf jump;
+};
+
+extern "C" void onPngReadError(png_structp png, png_const_charp) {
+  longjmp(static_cast<ReadFailure *>(png_get_error_ptr(png))->jump, 1);
+}
+
+// Counts the indices past the palette's end in the rows of the palette PNG `file` (one
+// index a byte, each interlacing pass's rows as they are stored). Only plain data lives here,
+// as libpng's errors jump out of it; `row` is freed by the caller.
+bool countPastPalette(std::FILE *file, ReadFailure &failure, png_bytep &row, uint64_t &count) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, onPngReadError, onPngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(failure.jump)) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+  }
+  png_colorp palette = nullptr;
+  int entries = 0;
+  if (!png_get_PLTE(png, info, &palette, &entries)) entries = 0;
+  png_set_packing(png);  // one index a byte
+  png_read_update_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info),
+                    height = png_get_image_height(png, info);
+  row = static_cast<png_bytep>(std::malloc(png_get_rowbytes(png, info)));
+  if (!row) png_error(png, "out of memory");
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+    const png_uint_32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+    const png_uint_32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+    if (columns == 0) continue;
+    for (png_uint_32 y = 0; y < rows; ++y) {
+      png_read_row(png, row, nullptr);
+      for (png_uint_32 x = 0; x < columns; ++x) count += row[x] >= entries;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 }  // namespace
+
+uint64_t pngPixelsPastPalette(const std::string &path) {
+  std::FILE *file = std::fopen(path.c_str(), "rbe");
+  if (!file) return 0;
+  ReadFailure failure{};
+  png_bytep row = nullptr;
+  uint64_t count = 0;
+  const bool read = countPastPalette(file, failure, row, count);
+  std::free(row);
+  std::fclose(file);
+  return read ? count : 0;
+}
 
 void writePng(const Picture &picture, int fd) {
   static const SrgbEncoder encode8;

@@ -23,6 +23,11 @@ std::string encodePng(const Picture &picture);
 // std::runtime_error with the reason.
 Picture readPng(const std::string &path, uint64_t maxPixels, bool straight = false);
 
+// How many pixels of the palette PNG at `path` hold an index past the end of its palette
+// (libpng reads them as black, without a word); 0 for a PNG of another kind, and for a file
+// libpng cannot read. The file is read row by row, taking memory for one row.
+uint64_t pngPixelsPastPalette(const std::string &path);
+
 // Called with the size a PNG's header claims, before any pixel memory is taken; throws
 // std::runtime_error to refuse the file.
 using PngHeaderCheck = std::function<void(uint32_t width, uint32_t height, int channels)>;

@@ -74,7 +74,8 @@ void readObjMesh(const std::string &file, const std::string &keyPath, Mesh &mesh
     parsed = tinyobj::LoadObj(&attrib, &shapes, &materials, &warnings, &errors, &stream, nullptr,
                               /*triangulate=*/true);
   } catch (const std::bad_alloc &) {
-    throw SceneError(keyPath, "not enough memory to read the OBJ file " + file);
+    throw SceneError(keyPath, "not enough memory to read the OBJ file " + file, std::nullopt,
+                     FaultKind::WhileRunning);
   }
   if (!parsed) throw SceneError(keyPath, "cannot read the OBJ file " + file + ": " + errors);
   const auto &verts = attrib.vertices;

@@ -167,7 +167,7 @@ struct Reader {
     JsonValue file = o["file"];
     const std::string path = resolvePath(file, SceneFileKind::Panorama);
     EnvironmentFileResult loaded = loadEnvironmentFile(path, settings);
-    if (!loaded.environment) file.fail(loaded.error);
+    if (!loaded.environment) file.fail(loaded.error, loaded.fault);
     for (std::string &warning : loaded.warnings)
       host.part<LoadWarnings>().add(file.path(), std::move(warning));
     s.environment = std::make_shared<const Environment>(std::move(*loaded.environment));
@@ -200,8 +200,10 @@ struct Reader {
       JsonValue fileValue = o["file"];
       std::string file = resolvePath(fileValue, SceneFileKind::Image);
       std::string error;
-      if (!host.part<ImageStore>().load(file, name, &error, fileValue.path()))
-        fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error));
+      FaultKind fault = FaultKind::BadInput;
+      if (!host.part<ImageStore>().load(file, name, &error, fileValue.path(), &fault))
+        fileValue.fail("cannot load the image " + file + (error.empty() ? "" : ": " + error),
+                       fault);
     }
   }
 
@@ -287,7 +289,7 @@ struct Reader {
       try {
         readObjMesh(o.meshFile, file.path(), o.mesh);
       } catch (const SceneError &e) {
-        file.fail(e.what());
+        file.fail(e.what(), e.kind());
       }
     } else if (obj.has("file")) {
       obj["file"].fail("only a mesh takes a file");

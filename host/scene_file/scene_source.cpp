@@ -154,9 +154,8 @@ SceneFileError SceneSource::locate(const std::string &key, const std::string &me
 }
 
 SceneFileError SceneSource::locate(const SceneError &error) const {
-  if (!error.position()) return locate(error.key(), error.what());
-  const TextPosition &at = *error.position();
-  return SceneFileError(name_, at.line, at.column, error.key(), error.what());
+  const TextPosition at = error.position() ? *error.position() : document_.positionOf(error.key());
+  return SceneFileError(name_, at.line, at.column, error.key(), error.what(), error.kind());
 }
 
 }  // namespace horizel::host

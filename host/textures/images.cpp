@@ -188,12 +188,13 @@ std::string readerError(std::string error, const std::string &printed) {
 }  // namespace
 
 Image *ImageStore::load(const std::string &file, const std::string &name, std::string *error,
-                        const std::string &key) {
+                        const std::string &key, FaultKind *fault) {
   // The same file under another name is a separate image, so both names can be found.
   if (Image *found = findByFile(file); found && (name.empty() || found->name() == name))
     return found;
-  auto fail = [&](const std::string &why) -> Image * {
+  auto fail = [&](const std::string &why, FaultKind kind = FaultKind::BadInput) -> Image * {
     if (error) *error = why;
+    if (fault) *fault = kind;
     return nullptr;
   };
   uint64_t fileBytes = 0;
@@ -208,11 +209,16 @@ Image *ImageStore::load(const std::string &file, const std::string &name, std::s
       return fail("cannot read image \"" + file + "\": " + readerError(why, printed.take()));
     printed.take();
   } catch (const std::bad_alloc &) {
-    return fail("not enough memory to read image \"" + file + "\"");
+    return fail("not enough memory to read image \"" + file + "\"", FaultKind::WhileRunning);
+  } catch (const ReaderNotStarted &e) {
+    return fail("cannot read image \"" + file + "\": " + e.what(), FaultKind::WhileRunning);
   }
   if (pixels.madeFinite)
     if (HostState *host = HostState::current())
       host->part<LoadWarnings>().add(key, madeFiniteWarning(file, pixels.madeFinite));
+  if (pixels.pastPalette)
+    if (HostState *host = HostState::current())
+      host->part<LoadWarnings>().add(key, pastPaletteWarning(file, pixels.pastPalette));
   const int w = pixels.width, h = pixels.height;
   std::vector<float> rgb = std::move(pixels.rgb);
   std::string display = name.empty() ? fs::path(file).stem().string() : name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core/host_part.h"
+#include "host/json/scene_error.h"
 #include "host/scene/vec3.h"
 #include "lwimage.h"
 
@@ -64,8 +65,10 @@ class ImageStore : public HostPart {
   // same name, when one is given). The name is the file's stem unless given. Null on
   // failure, with the reason in `error`. Values of the file that had to be made finite are
   // reported to the host's LoadWarnings, under `key` (the scene file's key naming the file).
+  // `fault`, when given, says whose fault a failure is: WhileRunning when memory or
+  // processes ran out while the file was read.
   Image *load(const std::string &file, const std::string &name = "", std::string *error = nullptr,
-              const std::string &key = "");
+              const std::string &key = "", FaultKind *fault = nullptr);
   // Adds an image made in memory (linear RGB, rows from the top).
   Image *add(const std::string &name, int width, int height, std::vector<float> rgb);
 

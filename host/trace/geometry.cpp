@@ -89,6 +89,21 @@ Mesh shapeMesh(const Object &object) {
   return m;
 }
 
+namespace {
+
+// The one Embree device of the process, made on first use and never released. It builds on
+// the calling thread only ("threads=1"), which it asks of its task scheduler for as long as
+// it lives; releasing it lifts that, and the scheduler then starts a worker for every core,
+// aborting the program when a process limit (ulimit -u) refuses one. Kept, no thread of the
+// scheduler's is ever started.
+RTCDevice embreeDevice() {
+  static const RTCDevice device = rtcNewDevice("threads=1");
+  if (!device) throw std::runtime_error("cannot start Embree");
+  return device;
+}
+
+}  // namespace
+
 struct Geometry::Impl {
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
@@ -101,15 +116,13 @@ struct Geometry::Impl {
   ~Impl() {
     for (RTCScene s : shapes) rtcReleaseScene(s);
     if (scene) rtcReleaseScene(scene);
-    if (device) rtcReleaseDevice(device);
   }
 };
 
 Geometry::Geometry(const Scene &scene, double time)
     : impl_(std::make_unique<Impl>()), scene_(scene) {
   Impl &im = *impl_;
-  im.device = rtcNewDevice("threads=1");
-  if (!im.device) throw std::runtime_error("cannot start Embree");
+  im.device = embreeDevice();
   im.scene = rtcNewScene(im.device);
   for (const Object &obj : scene.objects) {
     RTCScene shape = rtcNewScene(im.device);

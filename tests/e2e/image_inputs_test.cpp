@@ -7,8 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <OpenImageIO/imageio.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 
@@ -90,6 +95,24 @@ TEST_F(ImageInputs, NonFiniteImageValuesAreMadeFiniteWithOneWarningAFile) {
   EXPECT_EQ(occurrences(output, at("bad.pfm") + ": 6 image values"), 1u) << output;
 }
 
+// A palette PNG texture or panorama whose indices run past its palette renders (those pixels
+// black) with a warning naming the file and how many pixels.
+TEST_F(ImageInputs, PalettePngIndicesPastThePaletteAreWarnedNamingTheFile) {
+  const std::string png = at("palette.png");
+  test::writePalettePng(png, 4, 2, 8, 2, {0, 1, 5, 1, 0, 7, 1, 1});
+  const json scenes[] = {texturedScene({{{"name", "P"}, {"file", png}}}, "P"),
+                         {{"environment", {{"file", png}}}}};
+  const std::string named[] = {png, "panorama \"" + png + "\""};
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    std::string output;
+    ASSERT_EQ(render(scenes[i], "out.exr", output), 0) << output;
+    EXPECT_EQ(occurrences(output, named[i] + ": 2 pixels hold a palette index past the end of "
+                                             "the PNG's palette, and read as black"),
+              1u)
+        << output;
+  }
+}
+
 // A plate of only Y (greyscale) or lower-case r, g, b shows its values; one with no colour
 // channel at all is refused, naming its channels; the same goes for pieces to merge.
 TEST_F(ImageInputs, GreyAndLowerCaseChannelsAreReadAndNoColourIsRefused) {
@@ -153,6 +176,64 @@ TEST_F(ImageInputs, CutJpegTextureIsRefused) {
       << output;
   EXPECT_NE(output.find("Premature end of JPEG file"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(at("cut.exr")));
+}
+
+// A reader that crashes on a texture or panorama (the library's TIFF reader on a strip whose
+// size lies) is refused by name, exit 2, leaving nothing behind. The crash is made by the
+// test's signal in the reader process: no damaged file crashes every version of the library.
+TEST_F(ImageInputs, AReaderThatCrashesIsARefusalNamingTheFile) {
+  const std::string tiff = at("strips.tif");
+  {
+    auto out = OIIO::ImageOutput::create(tiff);
+    ASSERT_TRUE(out);
+    OIIO::ImageSpec spec(8, 4, 3, OIIO::TypeDesc::UINT8);
+    const std::vector<float> values(8 * 4 * 3, 0.5f);
+    ASSERT_TRUE(out->open(tiff, spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
+    out->close();
+  }
+  const json panorama = {{"environment", {{"file", tiff}}}};
+  const json scenes[] = {texturedScene({{{"name", "T"}, {"file", tiff}}}, "T"), panorama};
+  const std::string what[] = {"image", "panorama"};
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    std::string output;
+    ASSERT_EQ(render(scenes[i], "read.exr", output), 0) << output;
+    fs::remove(at("read.exr"));
+    ::setenv("HORIZEL_TEST_READER_SIGNAL", std::to_string(SIGSEGV).c_str(), 1);
+    const int status = render(scenes[i], "crashed.exr", output);
+    ::unsetenv("HORIZEL_TEST_READER_SIGNAL");
+    EXPECT_EQ(status, 2) << output;
+    EXPECT_EQ(output.rfind("horizel: ", 0), 0u) << output;
+    EXPECT_NE(output.find("cannot read " + what[i] + " \"" + tiff +
+                          "\": the TIFF reader failed on it (killed by signal 11"),
+              std::string::npos)
+        << output;
+    std::vector<std::string> left;
+    for (const auto &entry : fs::directory_iterator(at("")))
+      left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"scene.json", "strips.tif"})) << what[i];
+  }
+}
+
+// A damaged TGA found by the image fuzz target: a colour-mapped picture whose indices run far
+// past its colour map, on which OpenImageIO 2.4's TGA reader dies of a segmentation fault
+// (the program died with it). As a texture or a panorama it is refused, exit 2, naming the
+// file, whatever the reader does with it.
+TEST_F(ImageInputs, ATgaThatCrashesTheLibraryIsRefusedNamingTheFile) {
+  const std::string tga = at("overrun.tga");
+  fs::copy_file(HORIZEL_TEST_DATA "/tga_colour_map_overrun.tga", tga);
+  const json scenes[] = {texturedScene({{{"name", "T"}, {"file", tga}}}, "T"),
+                         {{"environment", {{"file", tga}}}}};
+  const std::string what[] = {"image", "panorama"};
+  for (size_t i = 0; i < std::size(scenes); ++i) {
+    std::string output;
+    EXPECT_EQ(render(scenes[i], "out.exr", output), 2) << output;
+    EXPECT_EQ(output.rfind("horizel: ", 0), 0u) << output;
+    EXPECT_NE(output.find("cannot read " + what[i] + " \"" + tga + "\": "), std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(at("out.exr")));
+  }
 }
 
 // A piece holding NaN or infinite values is refused by name (exit 2) instead of being

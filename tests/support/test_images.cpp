@@ -7,6 +7,8 @@
 #include <ImfRgbaFile.h>
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <stdexcept>
 
@@ -88,6 +90,93 @@ void writeNoiseJpeg(const std::string &path) {
   if (!out->open(path, spec) || !out->write_image(OIIO::TypeDesc::UINT8, values.data()))
     throw std::runtime_error(path + ": " + out->geterror());
   out->close();
+}
+
+namespace {
+
+std::string bigEndian(uint32_t v) {
+  return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+uint32_t pngCrc(const std::string &bytes) {
+  uint32_t c = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xffffffffu;
+}
+
+std::string pngChunk(const std::string &type, const std::string &data) {
+  return bigEndian(uint32_t(data.size())) + type + data + bigEndian(pngCrc(type + data));
+}
+
+// `data` in a zlib stream of stored (uncompressed) deflate blocks.
+std::string storedZlib(const std::string &data) {
+  std::string out("\x78\x01", 2);
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(data.size() - at, 65535);
+    const bool last = at + n == data.size();
+    out += char(last ? 1 : 0);
+    out += char(n & 0xff);
+    out += char(n >> 8);
+    out += char(~n & 0xff);
+    out += char((~n >> 8) & 0xff);
+    out.append(data, at, n);
+    at += n;
+  } while (at < data.size());
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return out + bigEndian((b << 16) | a);
+}
+
+}  // namespace
+
+void writePalettePng(const std::string &path, int width, int height, int bitDepth, int entries,
+                     const std::vector<uint8_t> &indices, bool interlaced) {
+  if (indices.size() != size_t(width) * size_t(height))
+    throw std::runtime_error("writePalettePng: one index a pixel");
+  // Adam7's passes: the first column and row of each, and the steps between them.
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  const Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  const Pass whole[] = {{0, 0, 1, 1}};
+  std::string raw;
+  for (const Pass &p : interlaced ? std::vector<Pass>(std::begin(adam7), std::end(adam7))
+                                  : std::vector<Pass>(std::begin(whole), std::end(whole))) {
+    if (p.x0 >= width || p.y0 >= height) continue;  // an empty pass has no rows
+    for (int y = p.y0; y < height; y += p.dy) {
+      raw += '\0';  // no filter
+      uint32_t bits = 0;
+      int held = 0;
+      for (int x = p.x0; x < width; x += p.dx) {
+        bits = (bits << bitDepth) |
+               (indices[size_t(y) * size_t(width) + size_t(x)] & ((1u << bitDepth) - 1));
+        held += bitDepth;
+        if (held == 8) {
+          raw += char(bits);
+          bits = 0;
+          held = 0;
+        }
+      }
+      if (held > 0) raw += char(bits << (8 - held));
+    }
+  }
+  std::string palette;
+  for (int i = 0; i < entries; ++i) palette += std::string(3, char(255 * (i + 1) / entries));
+  const std::string header = bigEndian(uint32_t(width)) + bigEndian(uint32_t(height)) +
+                             char(bitDepth) + char(3) + char(0) + char(0) +
+                             char(interlaced ? 1 : 0);
+  std::ofstream out(path, std::ios::binary);
+  out << std::string("\x89PNG\r\n\x1a\n", 8) << pngChunk("IHDR", header)
+      << pngChunk("PLTE", palette) << pngChunk("IDAT", storedZlib(raw)) << pngChunk("IEND", "");
+  if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace horizel::test

@@ -3,6 +3,7 @@
 // files written byte by byte, and a JPEG of noise (through OpenImageIO).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,12 @@ void writeTestPfm(const std::string &path, int width, int height, const std::vec
 // poorly, so that the file's first half ends inside the picture's data. Throws
 // std::runtime_error when it cannot be written.
 void writeNoiseJpeg(const std::string &path);
+
+// Writes a palette PNG byte by byte, whatever its indices: `width` × `height` pixels of
+// `bitDepth` (1, 2, 4 or 8) bits, each the index in `indices` (rows from the top), with a
+// palette of `entries` grey colours, Adam7-interlaced when `interlaced`. Indices past the
+// palette are written as they are, which libpng's own writer refuses.
+void writePalettePng(const std::string &path, int width, int height, int bitDepth, int entries,
+                     const std::vector<uint8_t> &indices, bool interlaced = false);
 
 }  // namespace horizel::test

@@ -43,7 +43,9 @@ bool moreThanFileHolds(const std::string &format, uint64_t width, uint64_t heigh
 }
 
 int fail(char *error, int errorSize, const std::string &why, int status = kFailed) {
-  std::snprintf(error, size_t(errorSize), "%s", why.c_str());
+  // Some of the library's readers refuse a damaged header without a word.
+  std::snprintf(error, size_t(errorSize), "%s",
+                why.empty() ? "the file is damaged (its reader gave no reason)" : why.c_str());
   return status;
 }
 
@@ -60,6 +62,7 @@ extern "C" __attribute__((visibility("default"))) int horizel_read_image(
     // The reader of the format the caller found, never one chosen by the file's name.
     auto in = OIIO::ImageInput::create(format);
     if (!in) return fail(error, errorSize, OIIO::geterror());
+    in->threads(1);
     OIIO::ImageSpec opened;
     if (!in->open(file, opened)) return fail(error, errorSize, in->geterror());
     const OIIO::ImageSpec &spec = in->spec();

@@ -12,8 +12,10 @@ extern "C" {
 // claiming more than `maxPixels` pixels, more than `maxBytes` bytes of pixel data (every
 // channel counted, as stored), or more pixels than `fileBytes` could hold in their format,
 // are refused unread; a file whose decoding reports a fault (a JPEG cut short) is refused
-// too. Returns 0 on success, 2 when over `maxPixels` or `maxBytes`, 1 for any other failure;
-// a failure writes a reason of at most `errorSize` bytes.
+// too. The file is decoded on the calling thread, never through the library's thread pool
+// (which would start a thread for every core). Returns 0 on success, 2
+// when over `maxPixels` or `maxBytes`, 1 for any other failure; a failure writes a reason of at
+// most `errorSize` bytes.
 typedef int HorizelReadImageFunc(const char *file, const char *format, uint64_t fileBytes,
                                  uint64_t maxPixels, uint64_t maxBytes, int *width, int *height,
                                  float **rgb, int *encoded, char *error, int errorSize);

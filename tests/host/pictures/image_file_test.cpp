@@ -49,6 +49,55 @@ void writeThroughOiio(const std::string &path, OIIO::TypeDesc type = OIIO::TypeD
   out->close();
 }
 
+// A palette PNG's pixels whose index lies past its palette read as black, and are counted
+// (libpng says nothing of them): 8-bit and packed indices, interlaced or not. A palette that
+// covers every index counts none, and so do other PNGs.
+TEST_F(ImageFile, PalettePngIndicesPastThePaletteAreCounted) {
+  struct Case {
+    const char *what;
+    int width, height, bitDepth, entries;
+    std::vector<uint8_t> indices;
+    bool interlaced;
+    uint64_t past;
+  };
+  const Case cases[] = {
+      {"8-bit", 4, 2, 8, 2, {0, 1, 5, 1, 0, 255, 1, 1}, false, 2},
+      {"2-bit", 4, 1, 2, 3, {0, 1, 2, 3}, false, 1},
+      {"1-bit, odd width", 3, 2, 1, 1, {0, 1, 0, 1, 1, 0}, false, 3},
+      {"interlaced", 9, 9, 4, 4, std::vector<uint8_t>(81, 2), true, 0},
+      {"interlaced, past", 9, 9, 4, 4,
+       [] {
+         std::vector<uint8_t> v(81, 1);
+         v[0] = v[40] = v[80] = v[13] = 9;  // in passes 1, 7, 7 and 6
+         return v;
+       }(),
+       true, 4},
+      {"every index covered", 4, 2, 8, 8, {0, 1, 2, 3, 4, 5, 6, 7}, false, 0},
+  };
+  for (const Case &c : cases) {
+    const std::string file = at("palette.png");
+    test::writePalettePng(file, c.width, c.height, c.bitDepth, c.entries, c.indices, c.interlaced);
+    ImagePixels pixels;
+    std::string error;
+    ASSERT_TRUE(read(file, pixels, error)) << c.what << ": " << error;
+    EXPECT_EQ(pixels.pastPalette, c.past) << c.what;
+    ASSERT_EQ(pixels.rgb.size(), c.indices.size() * 3) << c.what;
+    for (size_t i = 0; i < c.indices.size(); ++i)
+      if (c.indices[i] >= c.entries) {
+        EXPECT_EQ(pixels.rgb[i * 3], 0.0f) << c.what << " " << i;
+      }
+  }
+  const std::string rgb = at("rgb.png");
+  writeThroughOiio(rgb);
+  ImagePixels pixels;
+  std::string error;
+  ASSERT_TRUE(read(rgb, pixels, error)) << error;
+  EXPECT_EQ(pixels.pastPalette, 0u);
+  EXPECT_EQ(pastPaletteWarning("p.png", 2),
+            "p.png: 2 pixels hold a palette index past the end of the PNG's palette, and read "
+            "as black");
+}
+
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 

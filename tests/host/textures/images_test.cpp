@@ -130,6 +130,10 @@ TEST_F(ImageTest, RefusesWhatCannotBeReadBeforeTakingMemory) {
       {writeFile("forged100k.png", forgedPng(100000, 100000)),
        "is 100000x100000 pixels, more than the limit of 268435456 pixels"},
       {writeFile("bad.png", forgedPng(4, 4, "garbage")), "incorrect header check"},
+      // A grey PFM whose size line is missing, which the library's reader refuses without a
+      // word (found by the image fuzz target).
+      {writeFile("blank.pfm", std::string("Pf\n\0\0\0\0\0\0\0\x1c", 11)),
+       "the file is damaged (its reader gave no reason)"},
   };
   for (const Case &c : cases) {
     std::string error;
