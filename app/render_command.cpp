@@ -42,7 +42,6 @@ int fail(const std::string &message, int status = kUsageStatus) {
   return status;
 }
 
-
 // Reads the scene (or the built-in one) and loads its volumetrics; 0, or the exit status
 // after saying why not.
 int loadSession(const RenderRequest &request, std::unique_ptr<RenderSession> &session) {

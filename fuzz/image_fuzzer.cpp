@@ -58,6 +58,15 @@ void readThroughLibrary(const std::string &file, ImageFormat format, uint64_t fi
   }
 }
 
+// OpenImageIO 2.4's TGA reader reads past a colour map when a pixel's index runs beyond it,
+// which no check of the header can see: the program contains that crash in its reader process
+// (ImageInputs.ATgaThatCrashesTheLibraryIsRefusedNamingTheFile), and the fuzzer passes over
+// colour-mapped TGA files so as to look for faults not known yet.
+bool knownLibraryCrash(ImageFormat format, std::string_view bytes) {
+  return format == ImageFormat::Tga && bytes.size() > 2 && bytes[1] == 1 &&
+         (bytes[2] == 1 || bytes[2] == 9);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -80,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       checkSize(pixels.width, pixels.height, pixels.rgb.size(), 3, "readImageFile");
     else if (error.empty())
       horizel::fuzz::fail("readImageFile refused the file without a reason");
-  } else if (format) {
+  } else if (format && !knownLibraryCrash(*format, bytes)) {
     readThroughLibrary(file, *format, size - 1);
   }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -144,7 +145,13 @@ bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileB
   request.fileBytes = fileBytes;
   request.maxPixels = maxPixels;
   request.maxBytes = maxPictureBytes(maxPixels);
-  ReaderReply read = readInReaderProcess(imageReaderProgram(), request, readerNameOf(format));
+  const std::string program = imageReaderProgram();
+  if (::access(program.c_str(), X_OK) != 0) {
+    error = "cannot find the image reader horizel-image-reader, looked for " + programFilePlaces() +
+            " (" + std::filesystem::path(program).parent_path().string() + ")";
+    return false;
+  }
+  ReaderReply read = readInReaderProcess(program, request, readerNameOf(format));
   if (read.notStarted) throw ReaderNotStarted(read.error);
   if (read.status != 0) {
     error = read.error + (read.status == 2 ? kRaiseLimit : "");

@@ -26,7 +26,7 @@ prefix="$dir/prefix"
 }
 
 # 1. The layout.
-for file in bin/horizel lib/horizel/horizel.p lib/horizel/horizel_oiio.so \
+for file in bin/horizel lib/horizel/horizel.p lib/horizel/horizel_oiio.so lib/horizel/horizel-image-reader \
   share/man/man1/horizel.1.gz share/bash-completion/completions/horizel \
   share/doc/horizel/README.md share/doc/horizel/docs/scene-format.md \
   share/doc/horizel/docs/images/default.png share/doc/horizel/examples/default.json; do
@@ -67,12 +67,19 @@ prefix="$dir/moved"
 check_program "$prefix" "installed, then moved"
 
 # 3. Without its files, the program names where it looked.
-mv "$prefix/lib/horizel/horizel_oiio.so" "$dir/"
+mv "$prefix/lib/horizel/horizel-image-reader" "$dir/"
 out=$(cd "$work" && "$prefix/bin/horizel" render scene.json -q -o a.png 2>&1)
 status=$?
 [ "$status" -eq 2 ] || fail "a missing image reader ended with status $status, not 2"
-[[ "$out" == *"cannot find the image reader horizel_oiio.so, looked for beside the program, then in ../lib/horizel/ from it"* ]] ||
+[[ "$out" == *"cannot find the image reader horizel-image-reader, looked for beside the program, then in ../lib/horizel/ from it"* ]] ||
   fail "a missing image reader is not reported as such: $out"
+mv "$dir/horizel-image-reader" "$prefix/lib/horizel/"
+mv "$prefix/lib/horizel/horizel_oiio.so" "$dir/"
+out=$(cd "$work" && "$prefix/bin/horizel" render scene.json -q -o a.png 2>&1)
+status=$?
+[ "$status" -eq 2 ] || fail "a missing image-reader library ended with status $status, not 2"
+[[ "$out" == *"cannot load the image reader $prefix/lib/horizel/horizel_oiio.so"* ]] ||
+  fail "a missing image-reader library is not reported as such: $out"
 mv "$dir/horizel_oiio.so" "$prefix/lib/horizel/"
 mv "$prefix/lib/horizel/horizel.p" "$dir/"
 out=$(cd "$work" && "$prefix/bin/horizel" info 2>&1)
