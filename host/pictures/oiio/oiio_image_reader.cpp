@@ -38,6 +38,8 @@ uint64_t fewestRadianceBytes(uint64_t width, uint64_t height) {
 bool moreThanFileHolds(const std::string &format, uint64_t width, uint64_t height,
                        uint64_t fileBytes) {
   if (format == "hdr") return fewestRadianceBytes(width, height) > fileBytes;
+  // A grey PFM (the one kind this reader is given) holds a raw float a pixel.
+  if (format == "pnm") return width * height * sizeof(float) > fileBytes;
   return fileBytes <= UINT64_MAX / kMaxPixelsPerFileByte &&
          morePixelsThan(width, height, fileBytes * kMaxPixelsPerFileByte);
 }

@@ -134,6 +134,10 @@ TEST_F(ImageTest, RefusesWhatCannotBeReadBeforeTakingMemory) {
       // word (found by the image fuzz target).
       {writeFile("blank.pfm", std::string("Pf\n\0\0\0\0\0\0\0\x1c", 11)),
        "the file is damaged (its reader gave no reason)"},
+      // A 37-byte grey PFM claiming 3231087 pixels in one line: the library's reader took 3.3
+      // GB for it (found by the image fuzz target).
+      {writeFile("long.pfm", "Pf\n03231087 1\n23108\n755lineOrder6 1-1"),
+       "claims 3231087x1 pixels, more than its 37 bytes can hold"},
   };
   for (const Case &c : cases) {
     std::string error;
