@@ -109,9 +109,23 @@ ReaderReply notStarted(int error) {
   return reply;
 }
 
+// The signals whose default actions the reader takes: all, except the signals that stop
+// a program which the program ignores (it was started so: a hang-up under nohup, an interrupt
+// for a job a script runs in the background). Those the reader ignores too, or it would die of
+// a signal the program lives through, and its file would be refused for it.
+sigset_t readerDefaultSignals() {
+  sigset_t defaults;
+  sigfillset(&defaults);
+  for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) sigdelset(&defaults, s);
+  }
+  return defaults;
+}
+
 // Starts `program` with `args`, its standard output the pipe's writing end `out`, with the
-// signals' default actions and none blocked (the program's interrupt handlers are its own);
-// the system's error number when it cannot.
+// signals' default actions but for those above and none blocked (the program's interrupt
+// handlers are its own); the system's error number when it cannot.
 int spawnReader(const std::string &program, char *const args[], int out, pid_t &pid) {
   posix_spawn_file_actions_t actions;
   if (int e = ::posix_spawn_file_actions_init(&actions); e != 0) return e;
@@ -120,12 +134,12 @@ int spawnReader(const std::string &program, char *const args[], int out, pid_t &
     ::posix_spawn_file_actions_destroy(&actions);
     return e;
   }
-  sigset_t none, all;
+  sigset_t none;
   sigemptyset(&none);
-  sigfillset(&all);
+  const sigset_t defaults = readerDefaultSignals();
   int error = ::posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
   if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes, &none);
-  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &all);
+  if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes, &defaults);
   if (error == 0)
     error = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   if (error == 0)

@@ -176,6 +176,32 @@ TEST_F(ReaderProcess, AnswersOtherThanWhatWasAskedAreRefused) {
   EXPECT_EQ(reply.rgb.size(), 6u);
 }
 
+// A signal the program was started with ignored (a hang-up under nohup, an interrupt for a
+// job a script runs in the background) is ignored by its reader too: the reader carries on
+// and the file reads, rather than the reader dying of it and the file being refused.
+TEST_F(ReaderProcess, SignalsIgnoredByTheProgramAreIgnoredByItsReader) {
+  const std::string file = writeTiff("any.tif");
+  const std::string twoPixels(2 * 3 * sizeof(float), '\0');
+  const std::string bytes = writeFile("answer.bin", answerOf(0, 2, 1, 0, twoPixels));
+  for (const int signal : {SIGHUP, SIGINT}) {
+    // The reader receives the signal while it reads, as the whole process group would.
+    const std::string program =
+        writeFile("signalled-reader",
+                  "#!/bin/sh\nkill -" + std::to_string(signal) + " $$\nexec cat " + bytes + "\n");
+    fs::permissions(program, fs::perms::owner_all);
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(signal, &ignore, &before), 0);
+    const ReaderReply reply = readInReaderProcess(program, requestFor(file), "the TIFF reader");
+    ::sigaction(signal, &before, nullptr);
+    EXPECT_EQ(reply.status, 0) << signal << ": " << reply.error;
+    EXPECT_EQ(reply.rgb.size(), 6u) << signal;
+    expectNoChildLeft(std::to_string(signal));
+  }
+}
+
 // A reader program that is not there is refused with the system's reason, as the file's
 // fault would be; one that cannot be started for a limit on processes says so as a failure
 // while running (ReaderNotStarted), which the caller turns into exit status 1.
