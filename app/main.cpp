@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -92,5 +93,9 @@ int finishStandardOutput(int status) {
 int main(int argc, char **argv) {
   // First of all, so that an interrupt at any later moment removes what is being written.
   horizel::host::installInterruptCleanup(horizel::app::eraseProgressLineForSignal);
+  // The program waits for the image readers it starts and needs how each ended; a program
+  // started with child processes' ends ignored (inherited from a daemon or a job runner) would
+  // have them reaped unseen, and every image they read refused.
+  std::signal(SIGCHLD, SIG_DFL);
   return finishStandardOutput(runCommandLine(argc, argv));
 }

@@ -216,6 +216,33 @@ TEST_F(ImageInputs, AReaderThatCrashesIsARefusalNamingTheFile) {
   }
 }
 
+// A program started with child processes' ends ignored (SIGCHLD set to be ignored, which a
+// started program inherits from a daemon or a job runner that set it) still learns how its
+// image reader ended: the file reads, rather than being refused as if the reader had failed.
+TEST_F(ImageInputs, ImagesReadWhenStartedWithChildEndsIgnored) {
+  const std::string tiff = at("pano.tif");
+  {
+    auto out = OIIO::ImageOutput::create(tiff);
+    ASSERT_TRUE(out);
+    OIIO::ImageSpec spec(8, 4, 3, OIIO::TypeDesc::UINT8);
+    const std::vector<float> values(8 * 4 * 3, 0.5f);
+    ASSERT_TRUE(out->open(tiff, spec));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
+    out->close();
+  }
+  json scene = {{"environment", {{"file", tiff}}}};
+  scene["render"] = {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}};
+  std::string output;
+  const int status =
+      runShell("env --ignore-signal=CHLD " HORIZEL_PROGRAM_PATH " render " +
+                   writeFile("scene.json", scene.dump()) + " -q -o " + at("out.exr") + " 2>&1",
+               output);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_EQ(output, "");
+  EXPECT_TRUE(fs::exists(at("out.exr")));
+}
+
 // A damaged TGA found by the image fuzz target: a colour-mapped picture whose indices run far
 // past its colour map, on which OpenImageIO 2.4's TGA reader dies of a segmentation fault
 // (the program died with it). As a texture or a panorama it is refused, exit 2, naming the
