@@ -1,14 +1,18 @@
 #include "host/pictures/reader_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "host/files/program_files.h"
 #include "host/pictures/oiio/reader_answer.h"
@@ -24,27 +28,52 @@ namespace {
 constexpr int kPipeBytes = 1 << 20;
 
 // Fills `bytes` from `fd`; false when the writer ends (or fails) first.
-bool readAll(int fd, void *data, size_t bytes) {
-  char *at = static_cast<char *>(data);
-  while (bytes > 0) {
-    const ssize_t n = ::read(fd, at, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += n;
-    bytes -= size_t(n);
-  }
-  return true;
-}
+// The reading end of the reader's pipe, which gives up when the reader sends nothing for
+// `idleSeconds`.
+class AnswerPipe {
+ public:
+  AnswerPipe(int fd, int idleSeconds) : fd_(fd), idleMs_(idleSeconds * 1000) {}
+  bool timedOut() const { return timedOut_; }
 
-// True when `fd` has nothing more to give: the writer ended its answer where it said.
-bool atEnd(int fd) {
-  char extra;
-  for (;;) {
-    const ssize_t n = ::read(fd, &extra, 1);
-    if (n < 0 && errno == EINTR) continue;
-    return n == 0;
+  bool readAll(void *data, size_t bytes) {
+    char *at = static_cast<char *>(data);
+    while (bytes > 0) {
+      if (!ready()) return false;
+      const ssize_t n = ::read(fd_, at, bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      at += n;
+      bytes -= size_t(n);
+    }
+    return true;
   }
-}
+
+  // True when the pipe has nothing more to give: the writer ended its answer where it said.
+  bool atEnd() {
+    char extra;
+    for (;;) {
+      if (!ready()) return false;
+      const ssize_t n = ::read(fd_, &extra, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 0;
+    }
+  }
+
+ private:
+  // Waits until the pipe can be read (data or its end); false when the reader stayed silent.
+  bool ready() {
+    pollfd p{fd_, POLLIN, 0};
+    for (;;) {
+      const int n = ::poll(&p, 1, idleMs_);
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) timedOut_ = true;
+      return n > 0;
+    }
+  }
+
+  int fd_, idleMs_;
+  bool timedOut_ = false;
+};
 
 // A started reader process, waited for once; killed first when it has not been waited for
 // (the caller gave up on it).
@@ -77,6 +106,29 @@ class ReaderChild {
     }
     pid_ = -1;
     return status;
+  }
+  // The same, but a process still there `seconds` after its answer ended is stopped first.
+  int waitWithin(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto pause = std::chrono::microseconds(100);
+    for (;;) {
+      int status = -1;
+      const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (done < 0 && errno != EINTR) {
+        pid_ = -1;
+        return -1;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid_, SIGKILL);
+        return wait();
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::microseconds(50000));
+    }
   }
 
  private:
@@ -174,8 +226,9 @@ ReaderReply readInReaderProcess(const std::string &program, const ReaderRequest 
     return notStarted(error);
   }
   ReaderChild child(pid, fds[0]);
+  AnswerPipe pipe(child.pipe(), request.idleSeconds);
   ReaderAnswer answer;
-  bool whole = readAll(child.pipe(), &answer, sizeof answer) &&
+  bool whole = pipe.readAll(&answer, sizeof answer) &&
                std::memcmp(answer.mark, kReaderAnswerMark, sizeof answer.mark) == 0;
   ReaderReply reply;
   if (whole && answer.status == 0) {
@@ -184,19 +237,26 @@ ReaderReply readInReaderProcess(const std::string &program, const ReaderRequest 
             !morePixelsThan(uint64_t(answer.width), uint64_t(answer.height), request.maxPixels);
     if (whole) {
       reply.rgb.resize(size_t(answer.width) * size_t(answer.height) * 3);
-      whole = readAll(child.pipe(), reply.rgb.data(), reply.rgb.size() * sizeof(float));
+      whole = pipe.readAll(reply.rgb.data(), reply.rgb.size() * sizeof(float));
     }
   } else if (whole &&
              (answer.status == 1 || answer.status == 2 || answer.status == kReaderOutOfResources) &&
              answer.errorBytes <= kReaderMaxErrorBytes) {
     reply.error.resize(answer.errorBytes);
-    whole = readAll(child.pipe(), reply.error.data(), reply.error.size());
+    whole = pipe.readAll(reply.error.data(), reply.error.size());
   } else {
     whole = false;
   }
-  whole = whole && atEnd(child.pipe());
+  whole = whole && pipe.atEnd();
+  if (pipe.timedOut()) {
+    // The child is stopped and waited for as it goes out of scope.
+    ReaderReply failed;
+    failed.error = readerName + " sent nothing for " + std::to_string(request.idleSeconds) +
+                   " s and was stopped (a damaged file it cannot get through)";
+    return failed;
+  }
   child.closePipe();
-  const int ended = child.wait();
+  const int ended = child.waitWithin(request.idleSeconds);
   if (!whole || !WIFEXITED(ended) || WEXITSTATUS(ended) != 0) {
     ReaderReply failed;
     failed.error = readerName + " failed on it (" + howItEnded(ended) + ")";

@@ -31,6 +31,10 @@ struct ReaderRequest {
   std::string file;
   std::string format;
   uint64_t fileBytes = 0, maxPixels = 0, maxBytes = 0;
+  // How long the reader may go without a byte of its answer before it is stopped, its file
+  // refused: a decoder that loops on a damaged file must not hold the program for ever. Even
+  // the largest image the limits allow decodes well within it.
+  int idleSeconds = 300;
 };
 
 // The reader program among the program's files (beside it in a build, in lib/horizel/

@@ -13,6 +13,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,41 @@ TEST_F(ReaderProcess, AnswersOtherThanWhatWasAskedAreRefused) {
   EXPECT_EQ(reply.width, 2);
   EXPECT_EQ(reply.height, 1);
   EXPECT_EQ(reply.rgb.size(), 6u);
+}
+
+// A reader that goes silent (a decoder looping on a damaged file) is stopped once it has sent
+// nothing for the request's idle time, and so is one that has sent its whole answer but does
+// not end: neither holds the program for ever.
+TEST_F(ReaderProcess, AReaderThatHangsIsStoppedAndItsFileRefused) {
+  const std::string file = writeTiff("any.tif");
+  const std::string twoPixels(2 * 3 * sizeof(float), '\0');
+  const std::string answer = writeFile("answer.bin", answerOf(0, 2, 1, 0, twoPixels));
+  struct Case {
+    const char *what, *script, *error;
+  };
+  const std::string silent = "sleep 30\n";
+  const std::string stays = "cat " + answer + "\nexec >&-\nsleep 30\n";
+  const Case cases[] = {
+      {"silent", silent.c_str(),
+       "the TIFF reader sent nothing for 1 s and was stopped (a damaged file it cannot get "
+       "through)"},
+      {"answers, then stays", stays.c_str(),
+       "the TIFF reader failed on it (killed by signal 9: Killed)"},
+  };
+  for (const Case &c : cases) {
+    const std::string program = writeFile("hanging-reader", std::string("#!/bin/sh\n") + c.script);
+    fs::permissions(program, fs::perms::owner_all);
+    ReaderRequest request = requestFor(file);
+    request.idleSeconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const ReaderReply reply = readInReaderProcess(program, request, "the TIFF reader");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(reply.status, 1) << c.what;
+    EXPECT_EQ(reply.error, c.error) << c.what;
+    EXPECT_LT(seconds, 20) << c.what << ": the reader was waited for, not stopped";
+    expectNoChildLeft(c.what);
+  }
 }
 
 // A signal the program was started with ignored (a hang-up under nohup, an interrupt for a
