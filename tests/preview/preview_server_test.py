@@ -206,6 +206,33 @@ class PreviewProcessTest(unittest.TestCase):
         finally:
             preview.stop()
 
+    def test_a_setting_the_plane_reads_as_a_render_begins_reaches_the_preview(self):
+        # The catcher takes the environment's light into its shadows only when it is on as
+        # the render begins: switched on in the preview, the final pass must still show it.
+        sky = os.path.join(self.folder.name, "sky.hdr")
+        with open(sky, "wb") as f:
+            f.write(b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n")
+            for y in range(8):
+                for x in range(16):  # brighter above, warmer to one side
+                    f.write(bytes([96 + 8 * x, 96, 160 - 12 * y, 129]))
+        scene = dict(SCENE, environment={"file": sky},
+                     radiosity={"mode": "backdrop", "rays": 16, "volumetrics": True},
+                     volumetrics=[{"server": "Vethra_Horizel",
+                                   "settings": {"shadow_catcher": False}}])
+        path = write_scene(self.folder.name, scene)
+        saved = os.path.join(self.folder.name, "saved.json")
+        preview = Preview(HORIZEL, path, "--save", saved)
+        try:
+            preview.wait_finished(0)
+            self.assertEqual(preview.json("POST", "/settings", {"shadow_catcher": True})[0], 200)
+            final = preview.wait_finished(1)
+            self.assertEqual(preview.json("POST", "/save")[0], 200)
+            rendered = render(HORIZEL, saved, os.path.join(self.folder.name, "r.png"))
+            self.assertEqual(rendered, final,
+                             "the saved scene renders otherwise than the final pass")
+        finally:
+            preview.stop()
+
     def test_signals_stop_it_with_the_programs_signal_status(self):
         for sig, expected in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
             with self.subTest(signal=sig):
