@@ -122,6 +122,12 @@ class PreviewServerTest(unittest.TestCase):
         status, body = self.preview.json("POST", "/settings", ["not", "an object"])
         self.assertEqual(status, 400)
         self.assertIn("volumetrics[0].settings", body["error"])
+        # Not JSON, down to bytes that are not even text: refused as such, with a message.
+        for raw in (b"{", b"", b"\xff\xfe", b'{"Kr": 0.5\xff}'):
+            with self.subTest(body=raw):
+                status, _, data = self.preview.request("POST", "/settings", raw)
+                self.assertEqual(status, 400, data)
+                self.assertTrue(json.loads(data)["error"].startswith("the body is not JSON"))
 
     def test_values_beyond_the_panels_limits_come_back_with_the_scene_files_warning(self):
         status, body = self.preview.json("POST", "/settings", {"Kr": 5})
