@@ -23,7 +23,8 @@ constexpr int kEventWaitMs = 1000;
 
 void sendJson(httplib::Response &res, int status, const json &body) {
   res.status = status;
-  res.set_content(body.dump(), kJson);
+  // A parser's message quotes the bytes it met, which need not be text.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
 }
 
 std::string refinementEvent(uint64_t number, const PreviewRefinement &r) {

@@ -172,6 +172,8 @@ PreviewSettingsResult ProgressivePreview::applySettings(const json &settings) {
     return result;
   }
   result.applied = true;
+  // The module reads some settings only as a render pass begins.
+  session_.restartPass();
   // The warnings a scene with these settings would get, keyed as in its file.
   Volumetric keyed = session_.scene().volumetrics.front();
   if (!keyed.settings.is_object()) keyed.settings = json::object();

@@ -53,6 +53,11 @@ class RenderSession {
     return render(int(std::lround(scene().render.time * scene().render.fps)), scene().render.time);
   }
   const RenderStats &lastStats() const { return renderer_->lastStats(); }
+  // The next render begins a new render pass (see Renderer::restartPass): for volumetric
+  // settings changed since the last one.
+  void restartPass() {
+    if (renderer_) renderer_->restartPass();
+  }
   // Renders stop early while `flag` holds true (see Renderer::setCancel).
   void setCancel(const std::atomic<bool> *flag);
 

@@ -25,14 +25,26 @@ int resolveThreadCount(int requested) {
 
 Renderer::Renderer(Host &host, std::vector<VolumetricBinding> volumetrics)
     : host_(host), volumetrics_(std::move(volumetrics)), tracer_(host.scene(), host.services()) {
+  beginPass();
+}
+
+Renderer::~Renderer() {
+  endPass();
+}
+
+void Renderer::beginPass() {
   // The volumetrics' init may look services up: they answer for this host's scene.
   host_.makeCurrent();
   std::vector<VolumeEvaluator> evaluators;
   for (size_t i = 0; i < volumetrics_.size(); ++i) {
     const VolumetricBinding &v = volumetrics_[i];
     if (v.handler->rend && v.handler->rend->init)
-      if (LWError err = v.handler->rend->init(v.instance, 0))
+      if (LWError err = v.handler->rend->init(v.instance, 0)) {
+        for (size_t j = 0; j < i; ++j)
+          if (volumetrics_[j].handler->rend && volumetrics_[j].handler->rend->cleanup)
+            volumetrics_[j].handler->rend->cleanup(volumetrics_[j].instance);
         throw std::runtime_error("volumetric " + std::to_string(i) + ": " + err);
+      }
     VolumeEvaluator e;
     e.evaluate = v.handler->evaluate;
     e.instance = v.instance;
@@ -40,11 +52,18 @@ Renderer::Renderer(Host &host, std::vector<VolumetricBinding> volumetrics)
     if (e.evaluate) evaluators.push_back(e);
   }
   tracer_.setVolumetrics(std::move(evaluators));
+  passBegun_ = true;
 }
 
-Renderer::~Renderer() {
+void Renderer::endPass() {
+  if (!passBegun_) return;
+  passBegun_ = false;
   for (const VolumetricBinding &v : volumetrics_)
     if (v.handler->rend && v.handler->rend->cleanup) v.handler->rend->cleanup(v.instance);
+}
+
+void Renderer::restartPass() {
+  endPass();
 }
 
 namespace {
@@ -90,6 +109,7 @@ Picture Renderer::render(int frame, double time, const std::function<void(double
   const Scene &scene = host_.scene();
   const RenderSettings &rs = scene.render;
   const PixelRect area = areaToRender(rs, region);
+  if (!passBegun_) beginPass();
 
   // 1. The scene records and every volumetric at this time.
   prepareFrame(frame, time);

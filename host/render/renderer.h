@@ -55,6 +55,12 @@ class Renderer {
                  std::optional<PixelRect> region = {});
 
   const RenderStats &lastStats() const { return stats_; }
+
+  // Ends the pass (every volumetric's cleanup) and has the next render begin another
+  // (their init, their flags asked again), keeping the geometry: for volumetrics whose
+  // settings changed between frames, which read some of them in init. That render throws
+  // std::runtime_error when an init fails.
+  void restartPass();
   RayTracer &tracer() { return tracer_; }
 
   // While `flag` (null for none) holds true, the threads trace no further pixel: render()
@@ -64,6 +70,9 @@ class Renderer {
 
  private:
   struct FrameWork;
+  // Every volumetric's init and flags; on a failure, cleanup of those begun, then throws.
+  void beginPass();
+  void endPass();
   // The scene records and every volumetric's newTime for the frame.
   void prepareFrame(int frame, double time);
   // One thread's share of the frame: tiles taken in turn until none is left.
@@ -76,6 +85,7 @@ class Renderer {
   std::vector<RayScratch> scratch_;   // one per thread of the pool
   RenderStats stats_;
   const std::atomic<bool> *cancel_ = nullptr;
+  bool passBegun_ = false;
 };
 
 // The number of threads a setting of 0 (all cores) or more stands for.

@@ -122,6 +122,12 @@ class PreviewServerTest(unittest.TestCase):
         status, body = self.preview.json("POST", "/settings", ["not", "an object"])
         self.assertEqual(status, 400)
         self.assertIn("volumetrics[0].settings", body["error"])
+        # Not JSON, down to bytes that are not even text: refused as such, with a message.
+        for raw in (b"{", b"", b"\xff\xfe", b'{"Kr": 0.5\xff}'):
+            with self.subTest(body=raw):
+                status, _, data = self.preview.request("POST", "/settings", raw)
+                self.assertEqual(status, 400, data)
+                self.assertTrue(json.loads(data)["error"].startswith("the body is not JSON"))
 
     def test_values_beyond_the_panels_limits_come_back_with_the_scene_files_warning(self):
         status, body = self.preview.json("POST", "/settings", {"Kr": 5})
@@ -203,6 +209,33 @@ class PreviewProcessTest(unittest.TestCase):
                 saved = f.read()
             self.assertIn('"data"', saved)
             self.assertNotIn('"settings"', saved)
+        finally:
+            preview.stop()
+
+    def test_a_setting_the_plane_reads_as_a_render_begins_reaches_the_preview(self):
+        # The catcher takes the environment's light into its shadows only when it is on as
+        # the render begins: switched on in the preview, the final pass must still show it.
+        sky = os.path.join(self.folder.name, "sky.hdr")
+        with open(sky, "wb") as f:
+            f.write(b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n")
+            for y in range(8):
+                for x in range(16):  # brighter above, warmer to one side
+                    f.write(bytes([96 + 8 * x, 96, 160 - 12 * y, 129]))
+        scene = dict(SCENE, environment={"file": sky},
+                     radiosity={"mode": "backdrop", "rays": 16, "volumetrics": True},
+                     volumetrics=[{"server": "Vethra_Horizel",
+                                   "settings": {"shadow_catcher": False}}])
+        path = write_scene(self.folder.name, scene)
+        saved = os.path.join(self.folder.name, "saved.json")
+        preview = Preview(HORIZEL, path, "--save", saved)
+        try:
+            preview.wait_finished(0)
+            self.assertEqual(preview.json("POST", "/settings", {"shadow_catcher": True})[0], 200)
+            final = preview.wait_finished(1)
+            self.assertEqual(preview.json("POST", "/save")[0], 200)
+            rendered = render(HORIZEL, saved, os.path.join(self.folder.name, "r.png"))
+            self.assertEqual(rendered, final,
+                             "the saved scene renders otherwise than the final pass")
         finally:
             preview.stop()
 

@@ -46,12 +46,13 @@ class Preview:
         self.token = urllib.parse.parse_qs(parts.query)["token"][0]
 
     def request(self, method, path, body=None, token=True, host=None, address="127.0.0.1"):
-        """(status, headers, body bytes) of one request."""
+        """(status, headers, body bytes) of one request; `body` is sent as JSON, or as it is
+        when it is bytes."""
         connection = http.client.HTTPConnection(address, self.port, timeout=30)
         if token:
             path += ("&" if "?" in path else "?") + "token=" + self.token
         headers = {"Host": host or "127.0.0.1:%d" % self.port}
-        data = None if body is None else json.dumps(body).encode()
+        data = body if body is None or isinstance(body, bytes) else json.dumps(body).encode()
         if method == "POST":
             data = data or b""
             headers["Content-Type"] = "application/json"
