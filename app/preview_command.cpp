@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -101,6 +103,9 @@ int runPreview(const PreviewArgs &args) {
       if (sig <= 0) continue;
       caught = sig;
       preview->stop();
+      // A stop asked before the server listens would be lost: wait until it does (or ended).
+      while (!served && !server.running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       server.stop();
       return;
     }
@@ -109,7 +114,14 @@ int runPreview(const PreviewArgs &args) {
   served = true;
   waiter.join();
   preview.reset();
-  if (caught) return 128 + caught;
+  if (caught) {
+    // Stopped cleanly: now end by that signal, as `horizel render` does, so that whatever
+    // started the program sees it was stopped.
+    std::signal(caught, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    std::raise(caught);
+    return 128 + caught;
+  }
   return listened ? 0 : fail("the server stopped: it could not accept connections", kFailureStatus);
 }
 

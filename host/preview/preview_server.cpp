@@ -37,6 +37,8 @@ std::string refinementEvent(uint64_t number, const PreviewRefinement &r) {
 
 }  // namespace
 
+constexpr size_t kMaxBodyBytes = 1 << 20;
+
 struct PreviewServer::Impl {
   ProgressivePreview &preview;
   std::string savePath;
@@ -46,6 +48,8 @@ struct PreviewServer::Impl {
   std::atomic<bool> stopping{false};
 
   Impl(ProgressivePreview &p, std::string save) : preview(p), savePath(std::move(save)) {
+    // A panel's settings are a few hundred bytes: a larger body is refused unread (413).
+    server.set_payload_max_length(kMaxBodyBytes);
     // 1. Who may ask: this run's token, and the server named by its loopback name.
     server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
       const bool tokenOk = tokenMatches(req.get_param_value("token"), token);
@@ -179,6 +183,10 @@ std::string PreviewServer::address() const {
 
 bool PreviewServer::run() {
   return impl_->server.listen_after_bind();
+}
+
+bool PreviewServer::running() const {
+  return impl_->server.is_running();
 }
 
 void PreviewServer::stop() {

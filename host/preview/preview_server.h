@@ -36,6 +36,8 @@ class PreviewServer {
   std::string address() const;
   // Answers requests until stop(); false when the server could not listen.
   bool run();
+  // Whether run() is accepting connections (stop() before then does not stop it).
+  bool running() const;
   // Ends run() (from any thread): open event streams end, requests in hand are finished.
   void stop();
 

@@ -120,7 +120,8 @@ void ProgressivePreview::renderLoop() {
       failure = e.what();
     }
     render.samples = sceneSamples;
-    const RenderStats stats = session_.lastStats();
+    // Only a render that returned has statistics (the first may fail before its renderer is).
+    const RenderStats stats = failure.empty() ? session_.lastStats() : RenderStats{};
     session.unlock();
     if (failure.empty() && stats.cancelled) continue;
 

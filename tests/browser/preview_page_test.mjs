@@ -43,7 +43,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   const status = await preview?.stop();
-  assert.equal(status, 143, "the preview did not end as SIGTERM asks");
+  assert.equal(status, "SIGTERM", "the preview did not end by the SIGTERM that stopped it");
   rmSync(folder, { recursive: true, force: true });
 });
 

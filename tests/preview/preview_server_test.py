@@ -128,6 +128,10 @@ class PreviewServerTest(unittest.TestCase):
                 status, _, data = self.preview.request("POST", "/settings", raw)
                 self.assertEqual(status, 400, data)
                 self.assertTrue(json.loads(data)["error"].startswith("the body is not JSON"))
+        # A body far larger than any panel's settings is refused unread.
+        status, _, _ = self.preview.request("POST", "/settings", b'{"Kr": ' + b" " * (2 << 20) + b"0.5}")
+        self.assertEqual(status, 413)
+        self.assertEqual((self.control("Kr")["value"], self.control("Kd")["value"]), before)
 
     def test_values_beyond_the_panels_limits_come_back_with_the_scene_files_warning(self):
         status, body = self.preview.json("POST", "/settings", {"Kr": 5})
@@ -239,14 +243,15 @@ class PreviewProcessTest(unittest.TestCase):
         finally:
             preview.stop()
 
-    def test_signals_stop_it_with_the_programs_signal_status(self):
-        for sig, expected in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+    def test_signals_stop_it_and_it_ends_by_the_same_signal(self):
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig):
                 preview = Preview(HORIZEL, self.scene)
                 preview.wait_finished(0)
                 # With a render in flight: a change starts one.
                 preview.json("POST", "/settings", {"Kr": 0.5})
-                self.assertEqual(preview.stop(sig), expected)
+                # A negative status: ended by that signal, as a shell loop needs to stop.
+                self.assertEqual(preview.stop(sig), -sig)
 
 
 if __name__ == "__main__":
