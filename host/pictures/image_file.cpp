@@ -118,22 +118,6 @@ bool readOwnFormat(const std::string &file, ImageFormat format, uint64_t fileByt
   }
 }
 
-// What a refusal calls the reader of `format` when it fails on a file.
-std::string readerNameOf(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Jpeg:
-      return "the JPEG reader";
-    case ImageFormat::Tiff:
-      return "the TIFF reader";
-    case ImageFormat::Hdr:
-      return "the Radiance HDR reader";
-    case ImageFormat::Tga:
-      return "the TGA reader";
-    default:
-      return "the PFM reader";
-  }
-}
-
 // Reads with the OpenImageIO library, with the reader of `format` whatever the file's name,
 // in a reader process of its own: the library's decoders are not this project's, and one
 // that crashes on a damaged file must not take the program with it.
@@ -151,7 +135,8 @@ bool readOtherFormat(const std::string &file, ImageFormat format, uint64_t fileB
             " (" + std::filesystem::path(program).parent_path().string() + ")";
     return false;
   }
-  ReaderReply read = readInReaderProcess(program, request, readerNameOf(format));
+  ReaderReply read = readInReaderProcess(program, request,
+                                         std::string("the ") + imageFormatName(format) + " reader");
   if (read.notStarted) throw ReaderNotStarted(read.error);
   if (read.status != 0) {
     error = read.error + (read.status == 2 ? kRaiseLimit : "");

@@ -115,6 +115,27 @@ std::string imageFormatRefusal(std::string_view head) {
          "files";
 }
 
+const char *imageFormatName(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::Exr:
+      return "OpenEXR";
+    case ImageFormat::Hdr:
+      return "Radiance HDR";
+    case ImageFormat::Png:
+      return "PNG";
+    case ImageFormat::Jpeg:
+      return "JPEG";
+    case ImageFormat::Tiff:
+      return "TIFF";
+    case ImageFormat::Pfm:
+    case ImageFormat::GreyPfm:
+      return "PFM";
+    case ImageFormat::Tga:
+      return "TGA";
+  }
+  return "image";
+}
+
 const char *oiioFormatName(ImageFormat format) {
   switch (format) {
     case ImageFormat::Exr:

@@ -26,6 +26,9 @@ std::optional<ImageFormat> imageFormatOf(std::string_view head);
 // accepted.
 std::string imageFormatRefusal(std::string_view head);
 
+// What users call `format` ("OpenEXR", "Radiance HDR", "TIFF", ...), for messages.
+const char *imageFormatName(ImageFormat format);
+
 // The name of OpenImageIO's reader for `format`.
 const char *oiioFormatName(ImageFormat format);
 

@@ -37,27 +37,6 @@ size_t utf8Length(std::string_view text, size_t at) {
   return length;
 }
 
-const char *imageKind(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Exr:
-      return "an OpenEXR image";
-    case ImageFormat::Hdr:
-      return "a Radiance HDR image";
-    case ImageFormat::Png:
-      return "a PNG image";
-    case ImageFormat::Jpeg:
-      return "a JPEG image";
-    case ImageFormat::Tiff:
-      return "a TIFF image";
-    case ImageFormat::Pfm:
-    case ImageFormat::GreyPfm:
-      return "a PFM image";
-    case ImageFormat::Tga:
-      return "a TGA image";
-  }
-  return "an image";
-}
-
 // A scene is text: a file holding a byte that text never holds (a control character other
 // than tab, line feed and carriage return, or bytes that are not UTF-8) is refused as what it
 // is (a picture, named by its first bytes) or at that byte, rather than shown to the JSON
@@ -72,7 +51,8 @@ void refuseWhatIsNotText(const std::string &text, const std::string &name) {
       const std::string_view head = std::string_view(text).substr(0, kImageHeadBytes);
       std::string what;
       if (const std::optional<ImageFormat> format = imageFormatOf(head))
-        what = std::string("it is ") + imageKind(*format);
+        what = std::string("it is ") + (*format == ImageFormat::Exr ? "an " : "a ") +
+               imageFormatName(*format) + " image";
       else if (std::string other = imageFormatRefusal(head); other.rfind("it is of no", 0) != 0)
         what = other.substr(0, other.find(';'));
       if (!what.empty())
