@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <OpenImageIO/imageio.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -183,15 +181,7 @@ TEST_F(ImageInputs, CutJpegTextureIsRefused) {
 // test's signal in the reader process: no damaged file crashes every version of the library.
 TEST_F(ImageInputs, AReaderThatCrashesIsARefusalNamingTheFile) {
   const std::string tiff = at("strips.tif");
-  {
-    auto out = OIIO::ImageOutput::create(tiff);
-    ASSERT_TRUE(out);
-    OIIO::ImageSpec spec(8, 4, 3, OIIO::TypeDesc::UINT8);
-    const std::vector<float> values(8 * 4 * 3, 0.5f);
-    ASSERT_TRUE(out->open(tiff, spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
-    out->close();
-  }
+  test::writeOneValueImage(tiff, 8, 4, 0.5f);
   const json panorama = {{"environment", {{"file", tiff}}}};
   const json scenes[] = {texturedScene({{{"name", "T"}, {"file", tiff}}}, "T"), panorama};
   const std::string what[] = {"image", "panorama"};
@@ -221,15 +211,7 @@ TEST_F(ImageInputs, AReaderThatCrashesIsARefusalNamingTheFile) {
 // image reader ended: the file reads, rather than being refused as if the reader had failed.
 TEST_F(ImageInputs, ImagesReadWhenStartedWithChildEndsIgnored) {
   const std::string tiff = at("pano.tif");
-  {
-    auto out = OIIO::ImageOutput::create(tiff);
-    ASSERT_TRUE(out);
-    OIIO::ImageSpec spec(8, 4, 3, OIIO::TypeDesc::UINT8);
-    const std::vector<float> values(8 * 4 * 3, 0.5f);
-    ASSERT_TRUE(out->open(tiff, spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
-    out->close();
-  }
+  test::writeOneValueImage(tiff, 8, 4, 0.5f);
   json scene = {{"environment", {{"file", tiff}}}};
   scene["render"] = {{"width", 8}, {"height", 6}, {"samples", 1}, {"threads", 1}};
   std::string output;

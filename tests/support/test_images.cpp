@@ -81,6 +81,19 @@ void writeTestPfm(const std::string &path, int width, int height, const std::vec
     }
 }
 
+void writeOneValueImage(const std::string &path, int width, int height, float value, int channels,
+                        bool floats, const std::string &compression) {
+  auto out = OIIO::ImageOutput::create(path);
+  if (!out) throw std::runtime_error(path + ": no writer for its format");
+  OIIO::ImageSpec spec(width, height, channels,
+                       floats ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8);
+  if (!compression.empty()) spec.attribute("compression", compression);
+  const std::vector<float> values(size_t(width) * size_t(height) * size_t(channels), value);
+  if (!out->open(path, spec) || !out->write_image(OIIO::TypeDesc::FLOAT, values.data()))
+    throw std::runtime_error(path + ": " + out->geterror());
+  out->close();
+}
+
 void writeNoiseJpeg(const std::string &path) {
   auto out = OIIO::ImageOutput::create(path);
   if (!out) throw std::runtime_error(path + ": no writer for its format");

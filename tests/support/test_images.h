@@ -1,6 +1,6 @@
 // Image files made for tests, so that odd and hostile images need not be kept as binaries:
 // OpenEXR files with any channels, windows and values (through OpenEXR's own API), PFM
-// files written byte by byte, and a JPEG of noise (through OpenImageIO).
+// files written byte by byte, images of one value and a JPEG of noise (through OpenImageIO).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,13 @@ void writeLuminanceChromaExr(const std::string &path, int width, int height, flo
 // Writes a colour PFM of `width` × `height` pixels whose RGB values are `rgb` (one triple
 // repeated, or every pixel's, rows from the top).
 void writeTestPfm(const std::string &path, int width, int height, const std::vector<float> &rgb);
+
+// Writes `path` through OpenImageIO, in the format its extension names: `width` × `height`
+// pixels of `channels` channels, each `value`, stored as floats or else as 8-bit values, with
+// the writer's `compression` when one is named. Throws std::runtime_error when it cannot be
+// written.
+void writeOneValueImage(const std::string &path, int width, int height, float value,
+                        int channels = 3, bool floats = false, const std::string &compression = "");
 
 // Writes `path` (a name ending in .jpg) as a 64 × 64 RGB JPEG of noise, which compresses
 // poorly, so that the file's first half ends inside the picture's data. Throws

@@ -225,16 +225,8 @@ TEST_F(ImageFile, ManyChannelsCountAgainstTheLimitInBytes) {
   };
   test::writeTestExr(at("four.exr"), 8, 8, channels(4));
   test::writeTestExr(at("five.exr"), 8, 8, channels(5));
-  auto writeTiff = [&](const std::string &name, int n) {
-    auto out = OIIO::ImageOutput::create(at(name));
-    OIIO::ImageSpec spec(8, 8, n, OIIO::TypeDesc::FLOAT);
-    std::vector<float> values(size_t(64) * size_t(n), 0.5f);
-    ASSERT_TRUE(out->open(at(name), spec));
-    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
-    out->close();
-  };
-  writeTiff("four.tif", 4);
-  writeTiff("five.tif", 5);
+  test::writeOneValueImage(at("four.tif"), 8, 8, 0.5f, 4, true);
+  test::writeOneValueImage(at("five.tif"), 8, 8, 0.5f, 5, true);
   for (const char *name : {"four.exr", "four.tif"}) {
     ImagePixels pixels;
     std::string error;

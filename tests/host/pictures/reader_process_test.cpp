@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <OpenImageIO/imageio.h>
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -24,6 +22,7 @@
 #include "host/pictures/image_file.h"
 #include "host/pictures/oiio/reader_answer.h"
 #include "temporary_folder.h"
+#include "test_images.h"
 
 namespace horizel::host {
 namespace {
@@ -41,14 +40,7 @@ class ReaderProcess : public test::TemporaryFolderTest {
   // process, whose thread pool then exists: the reader process inherits none of it).
   std::string writeTiff(const std::string &name) {
     const std::string path = at(name);
-    auto out = OIIO::ImageOutput::create(path);
-    EXPECT_TRUE(out) << OIIO::geterror();
-    OIIO::ImageSpec spec(4, 2, 3, OIIO::TypeDesc::UINT8);
-    spec.attribute("compression", "zip");
-    const std::vector<float> values(4 * 2 * 3, 0.5f);
-    EXPECT_TRUE(out->open(path, spec)) << out->geterror();
-    EXPECT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, values.data()));
-    out->close();
+    test::writeOneValueImage(path, 4, 2, 0.5f, 3, false, "zip");
     return path;
   }
 
