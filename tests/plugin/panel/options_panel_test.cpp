@@ -20,15 +20,22 @@ uint32_t id(const char *setting) {
   return settingNamed(setting)->id;
 }
 
+// A plane's panel, as the host builds it when the plane's interface is activated.
+class PlanePanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LWInterface ui{fx.make(), nullptr, nullptr, nullptr};
+    ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
+    panel = host::panelFromId(ui.panel);
+    ASSERT_NE(panel, nullptr);
+  }
+  test::PlaneFixture fx;
+  host::Panel *panel = nullptr;
+};
+
 // The Advanced page ends with the compositing controls (the catcher, the horizon fade) and the
 // ground projection, whose four settings wait for its check box.
-TEST(OptionsPanel, CompositingAndProjectionControlsCloseTheAdvancedPage) {
-  test::PlaneFixture fx;
-  PlaneInstance *plane = fx.make();
-  LWInterface ui{plane, nullptr, nullptr, nullptr};
-  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
-  host::Panel *panel = host::panelFromId(ui.panel);
-  ASSERT_NE(panel, nullptr);
+TEST_F(PlanePanel, CompositingAndProjectionControlsCloseTheAdvancedPage) {
   const host::PanelGroup *advanced = panel->group(kAdvancedPage);
   ASSERT_NE(advanced, nullptr);
   ASSERT_EQ(advanced->members.size(), 7u);
@@ -73,13 +80,7 @@ TEST(OptionsPanel, CompositingAndProjectionControlsCloseTheAdvancedPage) {
 
 // The blur sample counts are described to the host with the blur each samples, what its rays
 // trace and the count beyond which they cost too much; nothing else is.
-TEST(OptionsPanel, DescribesTheBlurSampleCounts) {
-  test::PlaneFixture fx;
-  PlaneInstance *plane = fx.make();
-  LWInterface ui{plane, nullptr, nullptr, nullptr};
-  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
-  host::Panel *panel = host::panelFromId(ui.panel);
-  ASSERT_NE(panel, nullptr);
+TEST_F(PlanePanel, DescribesTheBlurSampleCounts) {
   const struct {
     const char *samples, *blur, *rays;
   } cases[] = {{"refl_blur_sample", "refl_blur", "reflection"},
@@ -99,13 +100,7 @@ TEST(OptionsPanel, DescribesTheBlurSampleCounts) {
 }
 
 // The projection centre's values are named for the host to show; no other control's are.
-TEST(OptionsPanel, NamesTheProjectionCentresValues) {
-  test::PlaneFixture fx;
-  PlaneInstance *plane = fx.make();
-  LWInterface ui{plane, nullptr, nullptr, nullptr};
-  ASSERT_EQ(activateInterface(4, host::hostGlobal, &ui, nullptr), AFUNC_OK);
-  host::Panel *panel = host::panelFromId(ui.panel);
-  ASSERT_NE(panel, nullptr);
+TEST_F(PlanePanel, NamesTheProjectionCentresValues) {
   const std::vector<std::string> *names = panel->valueNames(id("projection_centre"));
   ASSERT_NE(names, nullptr);
   EXPECT_EQ(*names, (std::vector<std::string>{"above the camera", "above Projection X, Z"}));
