@@ -133,16 +133,15 @@ TEST_F(Interrupt, SignalsLeaveThePreviousPictureWholeAndNoTemporaryFile) {
     handled += signalled && code == signal;
     EXPECT_EQ(temporaries(), std::vector<std::string>{}) << "round " << round;
     // A render stopped before its picture was renamed into place leaves the file before
-    // untouched. One that finished, or whose signal came only after the rename, leaves its
-    // own new file, whole; it may differ from the one before in the noise of blurred
-    // reflections (drawn per thread).
+    // untouched. One that finished, or whose signal came only after the rename (while it
+    // reports and exits: it still ends by the signal), leaves its own new file, whole; it
+    // may differ from the one before in the noise of blurred reflections (drawn per thread).
     const host::Picture now = host::readPicture(output_);
     const ino_t inode = inodeOf(output_);
     if (inode == previousInode) {
       EXPECT_FALSE(!signalled && code == 0) << "round " << round << ": no new picture";
       EXPECT_EQ(now.pixels, previous.pixels) << "round " << round;
     } else {
-      EXPECT_FALSE(signalled) << "round " << round << ": a new picture, yet killed";
       EXPECT_EQ(now.pixels.size(), previous.pixels.size()) << "round " << round;
       previous = now;
       previousInode = inode;
