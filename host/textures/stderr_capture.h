@@ -1,7 +1,9 @@
 // Catches what libraries print to the standard error stream while a scope lives (libpng
 // prints "libpng error: ..." lines of its own while OpenImageIO reads a bad PNG), so that
 // the reason can go into the host's own message instead. Not for render threads: the
-// stream is the process's, so use it only where nothing else prints at the same time.
+// stream is the process's, so use it only where nothing else prints at the same time. What
+// is printed is held in memory up to 64 KiB; writes past that fail (a damaged file that makes
+// a library complain at every row costs no more), and the first 4 KiB are given back.
 #pragma once
 
 #include <string>
