@@ -20,6 +20,11 @@ constexpr const char *kJson = "application/json";
 // How long an event stream waits for a pass before it writes a comment line, so that a
 // stream whose page went away is noticed.
 constexpr int kEventWaitMs = 1000;
+// The server's threads, the same on every machine. An open event stream (a page) holds one
+// for as long as it is open, so streams are limited to fewer than that: the rest always
+// answer the pages' other requests.
+constexpr size_t kServerThreads = 32;
+constexpr int kMaxEventStreams = 24;
 
 void sendJson(httplib::Response &res, int status, const json &body) {
   res.status = status;
@@ -46,8 +51,13 @@ struct PreviewServer::Impl {
   int port = 0;
   httplib::Server server;
   std::atomic<bool> stopping{false};
+  std::atomic<int> eventStreams{0};
 
   Impl(ProgressivePreview &p, std::string save) : preview(p), savePath(std::move(save)) {
+    server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // A browser keeps a few connections open between requests, each holding a thread
+    // meanwhile: let them go soon.
+    server.set_keep_alive_timeout(1);
     // A panel's settings are a few hundred bytes: a larger body is refused unread (413).
     server.set_payload_max_length(kMaxBodyBytes);
     // 1. Who may ask: this run's token, and the server named by its loopback name.
@@ -124,10 +134,19 @@ struct PreviewServer::Impl {
     });
     server.Get("/events", [this](const httplib::Request &, httplib::Response &res) {
       res.set_header("Cache-Control", "no-store");
+      if (eventStreams.fetch_add(1) >= kMaxEventStreams) {
+        eventStreams.fetch_sub(1);
+        res.status = 503;
+        res.set_content("too many pages are open on this preview (" +
+                            std::to_string(kMaxEventStreams) + "): close one, then reload",
+                        "text/plain");
+        return;
+      }
       // The pass shown now comes first, so that a page that opens the stream late sees it.
       auto seen = std::make_shared<uint64_t>(0);
       res.set_chunked_content_provider(
-          "text/event-stream", [this, seen](size_t, httplib::DataSink &sink) {
+          "text/event-stream",
+          [this, seen](size_t, httplib::DataSink &sink) {
             if (stopping) return false;
             if (auto next = preview.waitForPass(*seen, kEventWaitMs)) {
               *seen = next->first;
@@ -137,7 +156,9 @@ struct PreviewServer::Impl {
             if (stopping) return false;
             static const std::string idle = ": waiting\n\n";
             return sink.write(idle.data(), idle.size());
-          });
+          },
+          // However the stream ends (the page gone, the server stopping), it is counted off.
+          [this](bool) { eventStreams.fetch_sub(1); });
     });
     server.Post("/save", [this](const httplib::Request &, httplib::Response &res) {
       if (savePath.empty()) {

@@ -3,7 +3,8 @@
 a wrong one, a foreign Host header), that it listens on loopback only, settings refused
 with the scene file's message and warned about with its warning, a change that changes the
 preview, saving (the saved scene renders the final pass bit for bit, and nothing is
-written without --save), and its end on SIGINT and SIGTERM.
+written without --save), open pages beyond the limit refused while the others are still
+answered, and its end on SIGINT and SIGTERM.
 
 Usage: preview_server_test.py HORIZEL
 """
@@ -14,6 +15,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from preview_support import SCENE, Preview, render, write_scene
@@ -183,6 +185,43 @@ class PreviewServerTest(unittest.TestCase):
         self.assertEqual(seen[-1], (passes, SCENE["render"]["samples"]))
         self.assertEqual([s for _, s in seen], sorted(s for _, s in seen))
         p.json("POST", "/settings", {"Kd": 1})
+
+    def test_pages_beyond_the_limit_are_refused_and_the_others_still_answered(self):
+        p = self.preview
+
+        def open_stream():
+            """A page's event stream: its connection and the status line of the answer."""
+            connection = socket.create_connection(("127.0.0.1", p.port), timeout=30)
+            connection.sendall(("GET /events?token=%s HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n"
+                                % (p.token, p.port)).encode())
+            return connection, connection.makefile("rb").readline()
+
+        limit = 24
+        streams = []
+        try:
+            for _ in range(limit):
+                connection, line = open_stream()
+                streams.append(connection)
+                self.assertIn(b" 200 ", line)
+            # Each open stream holds one of the server's threads: the rest still answer.
+            status, _ = p.json("GET", "/status")
+            self.assertEqual(status, 200)
+            connection, line = open_stream()
+            connection.close()
+            self.assertIn(b" 503 ", line, "a page beyond the limit")
+            # A page that goes is counted off once its stream notices (within a second or so).
+            streams.pop().close()
+            deadline = time.monotonic() + 15
+            while True:
+                connection, line = open_stream()
+                connection.close()
+                if b" 200 " in line:
+                    break
+                self.assertLess(time.monotonic(), deadline, "a closed page was not counted off")
+                time.sleep(0.2)
+        finally:
+            for connection in streams:
+                connection.close()
 
 
 class PreviewProcessTest(unittest.TestCase):

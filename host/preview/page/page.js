@@ -134,4 +134,10 @@ document.getElementById("save").addEventListener("click", async () => {
   showPanel(await (await fetch(withToken("panel"))).json());
   const events = new EventSource(withToken("events"));
   events.addEventListener("refinement", showPass);
+  // Refused (too many pages open on this preview): the browser does not try again.
+  events.addEventListener("error", () => {
+    if (events.readyState === EventSource.CLOSED)
+      document.getElementById("progress").textContent =
+        "no more passes will show: too many pages are open on this preview; close one, then reload";
+  });
 })();
