@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct PreviewArgs {
   int port = 0;
   int threads = -1;  // the scene's own
 };
+
+// How long a stop waits for the render and the requests in hand to finish.
+constexpr std::chrono::seconds kCleanStopLimit{3};
 
 int fail(const std::string &message, int status = kUsageStatus) {
   std::fprintf(stderr, "horizel: %s\n", message.c_str());
@@ -95,24 +99,46 @@ int runPreview(const PreviewArgs &args) {
 
   // 3. Until a signal comes.
   std::atomic<bool> served{false};
+  std::atomic<bool> stopped{false};
   int caught = 0;
+  std::thread stopper;
   std::thread waiter([&] {
     const timespec tick{0, 100 * 1000 * 1000};
     while (!served) {
       const int sig = sigtimedwait(&signals, nullptr, &tick);
       if (sig <= 0) continue;
       caught = sig;
-      preview->stop();
-      // A stop asked before the server listens would be lost: wait until it does (or ended).
-      while (!served && !server.running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      server.stop();
+      // The clean stop waits for the pixel each render thread is tracing, which settings the
+      // page may give can make last for ever: it runs on a thread of its own, and this one
+      // ends the program by the signal once it has taken too long or a second signal comes.
+      stopper = std::thread([&] {
+        preview->stop();
+        // A stop asked before the server listens would be lost: wait until it does (or
+        // ended).
+        while (!served && !server.running())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        server.stop();
+        stopped = true;
+      });
+      const auto deadline = std::chrono::steady_clock::now() + kCleanStopLimit;
+      while (!stopped && std::chrono::steady_clock::now() < deadline)
+        if (sigtimedwait(&signals, nullptr, &tick) > 0) break;
+      if (!stopped) {
+        std::fprintf(stderr, "horizel: the render did not stop within %d s; ending now\n",
+                     int(kCleanStopLimit.count()));
+        // The program's interrupt handler removes what is being written and ends the
+        // process by this signal.
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        std::raise(caught);
+        std::_Exit(128 + caught);  // a signal the program was started with ignored
+      }
       return;
     }
   });
   const bool listened = server.run();
   served = true;
   waiter.join();
+  if (stopper.joinable()) stopper.join();
   preview.reset();
   if (caught) {
     // Stopped cleanly: now end by that signal, as `horizel render` does, so that whatever

@@ -292,6 +292,18 @@ class PreviewProcessTest(unittest.TestCase):
                 # A negative status: ended by that signal, as a shell loop needs to stop.
                 self.assertEqual(preview.stop(sig), -sig)
 
+    def test_a_stop_ends_it_even_while_a_pixel_takes_for_ever(self):
+        # Blur samples the scene file allows make one pixel's work last for hours: the render
+        # cannot stop within it, yet a signal must still end the program, by that signal.
+        preview = Preview(HORIZEL, self.scene)
+        self.addCleanup(lambda: preview.process.poll() is None and preview.process.kill())
+        status, body = preview.json("POST", "/settings",
+                                    {"refl_blur": 0.5, "refl_blur_sample": 99999999})
+        self.assertEqual(status, 200, body)
+        started = time.monotonic()
+        self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
+        self.assertLess(time.monotonic() - started, 20)
+
 
 if __name__ == "__main__":
     HORIZEL = sys.argv.pop(1)
