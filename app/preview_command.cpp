@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,6 +57,79 @@ sigset_t stopSignals() {
   return set;
 }
 
+// Takes the stop signals on a thread of its own from the program's start. Until serving()
+// is called (the scene being read, the server not yet made), a signal ends the program at
+// once, as it ends a render reading its scene; from then on it runs the clean stop given, on a
+// thread of its own, and ends the program by the signal only when that has not finished within
+// kCleanStopLimit or a second signal comes: the clean stop waits for the pixel each render
+// thread is tracing, which settings the page may give can make last for ever.
+class StopSignals {
+ public:
+  explicit StopSignals(const sigset_t &set) : set_(set), thread_([this] { run(); }) {}
+  ~StopSignals() { finish(); }
+  StopSignals(const StopSignals &) = delete;
+  StopSignals &operator=(const StopSignals &) = delete;
+
+  // From now on a signal calls `stop`.
+  void serving(std::function<void()> stop) {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = std::move(stop);
+  }
+  // Ends the thread (and the clean stop, when one began); signals that come later stay
+  // pending.
+  void finish() {
+    ended_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (stopper_.joinable()) stopper_.join();
+  }
+  // The signal that came, or 0.
+  int caught() const { return caught_; }
+
+ private:
+  // The program's interrupt handler removes what is being written and ends the process by
+  // the signal.
+  [[noreturn]] void dieBy(int signal) {
+    pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // a signal the program was started with ignored
+  }
+
+  void run() {
+    const timespec tick{0, 100 * 1000 * 1000};
+    while (!ended_) {
+      const int signal = sigtimedwait(&set_, nullptr, &tick);
+      if (signal <= 0) continue;
+      caught_ = signal;
+      std::function<void()> stop;
+      {
+        // Held while dying, so that serving() cannot begin meanwhile.
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!stop_) dieBy(signal);
+        stop = stop_;
+      }
+      stopper_ = std::thread([this, stop] {
+        stop();
+        stopped_ = true;
+      });
+      const auto deadline = std::chrono::steady_clock::now() + kCleanStopLimit;
+      while (!stopped_ && std::chrono::steady_clock::now() < deadline)
+        if (sigtimedwait(&set_, nullptr, &tick) > 0) break;
+      if (stopped_) return;
+      std::fprintf(stderr, "horizel: the render did not stop within %d s; ending now\n",
+                   int(kCleanStopLimit.count()));
+      dieBy(signal);
+    }
+  }
+
+  const sigset_t set_;
+  std::mutex lock_;
+  std::function<void()> stop_;
+  std::atomic<bool> ended_{false}, stopped_{false};
+  std::atomic<int> caught_{0};
+  std::thread stopper_;
+  std::thread thread_;  // last: it starts once the rest is made
+};
+
 int runPreview(const PreviewArgs &args) {
   const sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -62,6 +137,7 @@ int runPreview(const PreviewArgs &args) {
     sigset_t set;
     ~Unblock() { pthread_sigmask(SIG_UNBLOCK, &set, nullptr); }
   } unblock{signals};
+  StopSignals stops(signals);
 
   // 1. The scene and its volumetrics, as `horizel render` reads them.
   std::unique_ptr<RenderSession> session;
@@ -99,48 +175,17 @@ int runPreview(const PreviewArgs &args) {
 
   // 3. Until a signal comes.
   std::atomic<bool> served{false};
-  std::atomic<bool> stopped{false};
-  int caught = 0;
-  std::thread stopper;
-  std::thread waiter([&] {
-    const timespec tick{0, 100 * 1000 * 1000};
-    while (!served) {
-      const int sig = sigtimedwait(&signals, nullptr, &tick);
-      if (sig <= 0) continue;
-      caught = sig;
-      // The clean stop waits for the pixel each render thread is tracing, which settings the
-      // page may give can make last for ever: it runs on a thread of its own, and this one
-      // ends the program by the signal once it has taken too long or a second signal comes.
-      stopper = std::thread([&] {
-        preview->stop();
-        // A stop asked before the server listens would be lost: wait until it does (or
-        // ended).
-        while (!served && !server.running())
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        server.stop();
-        stopped = true;
-      });
-      const auto deadline = std::chrono::steady_clock::now() + kCleanStopLimit;
-      while (!stopped && std::chrono::steady_clock::now() < deadline)
-        if (sigtimedwait(&signals, nullptr, &tick) > 0) break;
-      if (!stopped) {
-        std::fprintf(stderr, "horizel: the render did not stop within %d s; ending now\n",
-                     int(kCleanStopLimit.count()));
-        // The program's interrupt handler removes what is being written and ends the
-        // process by this signal.
-        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-        std::raise(caught);
-        std::_Exit(128 + caught);  // a signal the program was started with ignored
-      }
-      return;
-    }
+  stops.serving([&] {
+    preview->stop();
+    // A stop asked before the server listens would be lost: wait until it does (or ended).
+    while (!served && !server.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.stop();
   });
   const bool listened = server.run();
   served = true;
-  waiter.join();
-  if (stopper.joinable()) stopper.join();
+  stops.finish();
   preview.reset();
-  if (caught) {
+  if (const int caught = stops.caught()) {
     // Stopped cleanly: now end by that signal, as `horizel render` does, so that whatever
     // started the program sees it was stopped.
     std::signal(caught, SIG_DFL);

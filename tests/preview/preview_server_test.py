@@ -10,6 +10,7 @@ Usage: preview_server_test.py HORIZEL
 """
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -303,6 +304,31 @@ class PreviewProcessTest(unittest.TestCase):
         started = time.monotonic()
         self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
         self.assertLess(time.monotonic() - started, 20)
+
+    def test_a_stop_while_the_scene_is_read_ends_it_at_once(self):
+        # The program copied beside an image reader that hangs: the scene's panorama is
+        # still being read when the signal comes.
+        folder = self.folder.name
+        program = os.path.dirname(os.path.abspath(HORIZEL))
+        for name in ("horizel", "horizel.p", "horizel_oiio.so"):
+            shutil.copy(os.path.join(program, name), folder)
+        started = os.path.join(folder, "reader-started")
+        reader = os.path.join(folder, "horizel-image-reader")
+        with open(reader, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\nwhile kill -0 $PPID; do sleep 0.1; done\n" % started)
+        os.chmod(reader, 0o755)
+        with open(os.path.join(folder, "sky.tga"), "wb") as f:  # 2 x 1, uncompressed
+            f.write(bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0]) + bytes(6))
+        scene = write_scene(folder, dict(SCENE, environment={"file": "sky.tga"}), "sky.json")
+        process = subprocess.Popen([os.path.join(folder, "horizel"), "preview", scene],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        deadline = time.monotonic() + 30
+        while not os.path.exists(started) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(started), "the image reader was never started")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(20), -signal.SIGINT)
 
 
 if __name__ == "__main__":
