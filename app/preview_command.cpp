@@ -48,12 +48,17 @@ int fail(const std::string &message, int status = kUsageStatus) {
 
 // The signals that end the preview, taken by a thread of their own rather than by a handler:
 // blocked here, before any thread starts, so that every thread inherits the mask.
+// A signal the program was started with ignored (a hang-up under nohup, an interrupt for a
+// job a script runs in the background) stays ignored: blocked, it would be kept for the
+// thread to take, and end the preview.
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, s);
+  }
   return set;
 }
 

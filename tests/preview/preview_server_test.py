@@ -293,6 +293,16 @@ class PreviewProcessTest(unittest.TestCase):
                 # A negative status: ended by that signal, as a shell loop needs to stop.
                 self.assertEqual(preview.stop(sig), -sig)
 
+    def test_a_signal_it_was_started_with_ignored_stays_ignored(self):
+        # Under nohup: the terminal's hang-up must not end it; another signal still does.
+        preview = Preview(HORIZEL, self.scene, ignored_signals=(signal.SIGHUP,))
+        self.addCleanup(lambda: preview.process.poll() is None and preview.process.kill())
+        preview.wait_finished(0)
+        preview.process.send_signal(signal.SIGHUP)
+        time.sleep(0.5)
+        self.assertEqual(preview.json("GET", "/status")[0], 200)
+        self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
+
     def test_a_stop_ends_it_even_while_a_pixel_takes_for_ever(self):
         # Blur samples the scene file allows make one pixel's work last for hours: the render
         # cannot stop within it, yet a signal must still end the program, by that signal.
