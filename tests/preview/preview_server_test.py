@@ -311,6 +311,7 @@ class PreviewProcessTest(unittest.TestCase):
         status, body = preview.json("POST", "/settings",
                                     {"refl_blur": 0.5, "refl_blur_sample": 99999999})
         self.assertEqual(status, 200, body)
+        time.sleep(0.5)  # the render threads are well into pixels of the plane
         started = time.monotonic()
         self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
         self.assertLess(time.monotonic() - started, 20)
