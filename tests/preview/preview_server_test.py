@@ -314,7 +314,8 @@ class PreviewProcessTest(unittest.TestCase):
         time.sleep(0.5)  # the render threads are well into pixels of the plane
         started = time.monotonic()
         self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
-        self.assertLess(time.monotonic() - started, 20)
+        # Not stopped cleanly (the pixel goes on): ended after the wait for a clean stop.
+        self.assertTrue(2.5 < time.monotonic() - started < 20, time.monotonic() - started)
 
     def test_a_stop_while_the_scene_is_read_ends_it_at_once(self):
         # The program copied beside an image reader that hangs: the scene's panorama is
