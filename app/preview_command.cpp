@@ -9,8 +9,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,6 +38,9 @@ struct PreviewArgs {
   int threads = -1;  // the scene's own
 };
 
+// How long a stop waits for the render and the requests in hand to finish.
+constexpr std::chrono::seconds kCleanStopLimit{3};
+
 int fail(const std::string &message, int status = kUsageStatus) {
   std::fprintf(stderr, "horizel: %s\n", message.c_str());
   return status;
@@ -42,14 +48,92 @@ int fail(const std::string &message, int status = kUsageStatus) {
 
 // The signals that end the preview, taken by a thread of their own rather than by a handler:
 // blocked here, before any thread starts, so that every thread inherits the mask.
+// A signal the program was started with ignored (a hang-up under nohup, an interrupt for a
+// job a script runs in the background) stays ignored: blocked, it would be kept for the
+// thread to take, and end the preview.
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+    sigaddset(&set, s);
+  }
   return set;
 }
+
+// Takes the stop signals on a thread of its own from the program's start. Until serving()
+// is called (the scene being read, the server not yet made), a signal ends the program at
+// once, as it ends a render reading its scene; from then on it runs the clean stop given, on a
+// thread of its own, and ends the program by the signal only when that has not finished within
+// kCleanStopLimit or a second signal comes: the clean stop waits for the pixel each render
+// thread is tracing, which settings the page may give can make last for ever.
+class StopSignals {
+ public:
+  explicit StopSignals(const sigset_t &set) : set_(set), thread_([this] { run(); }) {}
+  ~StopSignals() { finish(); }
+  StopSignals(const StopSignals &) = delete;
+  StopSignals &operator=(const StopSignals &) = delete;
+
+  // From now on a signal calls `stop`.
+  void serving(std::function<void()> stop) {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = std::move(stop);
+  }
+  // Ends the thread (and the clean stop, when one began); signals that come later stay
+  // pending.
+  void finish() {
+    ended_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (stopper_.joinable()) stopper_.join();
+  }
+  // The signal that came, or 0.
+  int caught() const { return caught_; }
+
+ private:
+  // The program's interrupt handler removes what is being written and ends the process by
+  // the signal.
+  [[noreturn]] void dieBy(int signal) {
+    pthread_sigmask(SIG_UNBLOCK, &set_, nullptr);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // a signal the program was started with ignored
+  }
+
+  void run() {
+    const timespec tick{0, 100 * 1000 * 1000};
+    while (!ended_) {
+      const int signal = sigtimedwait(&set_, nullptr, &tick);
+      if (signal <= 0) continue;
+      caught_ = signal;
+      std::function<void()> stop;
+      {
+        // Held while dying, so that serving() cannot begin meanwhile.
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!stop_) dieBy(signal);
+        stop = stop_;
+      }
+      stopper_ = std::thread([this, stop] {
+        stop();
+        stopped_ = true;
+      });
+      const auto deadline = std::chrono::steady_clock::now() + kCleanStopLimit;
+      while (!stopped_ && std::chrono::steady_clock::now() < deadline)
+        if (sigtimedwait(&set_, nullptr, &tick) > 0) break;
+      if (stopped_) return;
+      std::fprintf(stderr, "horizel: the render did not stop within %d s; ending now\n",
+                   int(kCleanStopLimit.count()));
+      dieBy(signal);
+    }
+  }
+
+  const sigset_t set_;
+  std::mutex lock_;
+  std::function<void()> stop_;
+  std::atomic<bool> ended_{false}, stopped_{false};
+  std::atomic<int> caught_{0};
+  std::thread stopper_;
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 int runPreview(const PreviewArgs &args) {
   const sigset_t signals = stopSignals();
@@ -58,6 +142,7 @@ int runPreview(const PreviewArgs &args) {
     sigset_t set;
     ~Unblock() { pthread_sigmask(SIG_UNBLOCK, &set, nullptr); }
   } unblock{signals};
+  StopSignals stops(signals);
 
   // 1. The scene and its volumetrics, as `horizel render` reads them.
   std::unique_ptr<RenderSession> session;
@@ -95,26 +180,17 @@ int runPreview(const PreviewArgs &args) {
 
   // 3. Until a signal comes.
   std::atomic<bool> served{false};
-  int caught = 0;
-  std::thread waiter([&] {
-    const timespec tick{0, 100 * 1000 * 1000};
-    while (!served) {
-      const int sig = sigtimedwait(&signals, nullptr, &tick);
-      if (sig <= 0) continue;
-      caught = sig;
-      preview->stop();
-      // A stop asked before the server listens would be lost: wait until it does (or ended).
-      while (!served && !server.running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      server.stop();
-      return;
-    }
+  stops.serving([&] {
+    preview->stop();
+    // A stop asked before the server listens would be lost: wait until it does (or ended).
+    while (!served && !server.running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.stop();
   });
   const bool listened = server.run();
   served = true;
-  waiter.join();
+  stops.finish();
   preview.reset();
-  if (caught) {
+  if (const int caught = stops.caught()) {
     // Stopped cleanly: now end by that signal, as `horizel render` does, so that whatever
     // started the program sees it was stopped.
     std::signal(caught, SIG_DFL);

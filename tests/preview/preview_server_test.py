@@ -10,6 +10,7 @@ Usage: preview_server_test.py HORIZEL
 """
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -291,6 +292,55 @@ class PreviewProcessTest(unittest.TestCase):
                 preview.json("POST", "/settings", {"Kr": 0.5})
                 # A negative status: ended by that signal, as a shell loop needs to stop.
                 self.assertEqual(preview.stop(sig), -sig)
+
+    def test_a_signal_it_was_started_with_ignored_stays_ignored(self):
+        # Under nohup: the terminal's hang-up must not end it; another signal still does.
+        preview = Preview(HORIZEL, self.scene, ignored_signals=(signal.SIGHUP,))
+        self.addCleanup(lambda: preview.process.poll() is None and preview.process.kill())
+        preview.wait_finished(0)
+        preview.process.send_signal(signal.SIGHUP)
+        time.sleep(0.5)
+        self.assertEqual(preview.json("GET", "/status")[0], 200)
+        self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
+
+    def test_a_stop_ends_it_even_while_a_pixel_takes_for_ever(self):
+        # Blur samples the scene file allows make one pixel's work last for hours: the render
+        # cannot stop within it, yet a signal must still end the program, by that signal.
+        preview = Preview(HORIZEL, self.scene)
+        self.addCleanup(lambda: preview.process.poll() is None and preview.process.kill())
+        status, body = preview.json("POST", "/settings",
+                                    {"refl_blur": 0.5, "refl_blur_sample": 99999999})
+        self.assertEqual(status, 200, body)
+        time.sleep(0.5)  # the render threads are well into pixels of the plane
+        started = time.monotonic()
+        self.assertEqual(preview.stop(signal.SIGTERM), -signal.SIGTERM)
+        # Not stopped cleanly (the pixel goes on): ended after the wait for a clean stop.
+        self.assertTrue(2.5 < time.monotonic() - started < 20, time.monotonic() - started)
+
+    def test_a_stop_while_the_scene_is_read_ends_it_at_once(self):
+        # The program copied beside an image reader that hangs: the scene's panorama is
+        # still being read when the signal comes.
+        folder = self.folder.name
+        program = os.path.dirname(os.path.abspath(HORIZEL))
+        for name in ("horizel", "horizel.p", "horizel_oiio.so"):
+            shutil.copy(os.path.join(program, name), folder)
+        started = os.path.join(folder, "reader-started")
+        reader = os.path.join(folder, "horizel-image-reader")
+        with open(reader, "w") as f:
+            f.write("#!/bin/sh\ntouch '%s'\nwhile kill -0 $PPID; do sleep 0.1; done\n" % started)
+        os.chmod(reader, 0o755)
+        with open(os.path.join(folder, "sky.tga"), "wb") as f:  # 2 x 1, uncompressed
+            f.write(bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0]) + bytes(6))
+        scene = write_scene(folder, dict(SCENE, environment={"file": "sky.tga"}), "sky.json")
+        process = subprocess.Popen([os.path.join(folder, "horizel"), "preview", scene],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        deadline = time.monotonic() + 30
+        while not os.path.exists(started) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(started), "the image reader was never started")
+        process.send_signal(signal.SIGINT)
+        self.assertEqual(process.wait(20), -signal.SIGINT)
 
 
 if __name__ == "__main__":

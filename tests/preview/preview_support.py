@@ -3,6 +3,7 @@ address it prints, requests under its token, waiting for the final pass."""
 import http.client
 import json
 import os
+import signal
 import subprocess
 import time
 import urllib.parse
@@ -33,10 +34,13 @@ def write_scene(folder, scene=None, name="scene.json"):
 class Preview:
     """A running `horizel preview`; stop() ends it with SIGTERM and returns its status."""
 
-    def __init__(self, horizel, scene, *extra):
+    def __init__(self, horizel, scene, *extra, ignored_signals=()):
+        def ignore():
+            for s in ignored_signals:
+                signal.signal(s, signal.SIG_IGN)
         self.process = subprocess.Popen(
             [horizel, "preview", scene, "--threads", THREADS, *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=ignore)
         self.address = self.process.stdout.readline().strip()
         if not self.address:
             self.process.wait(10)
