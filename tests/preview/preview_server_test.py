@@ -187,8 +187,17 @@ class PreviewServerTest(unittest.TestCase):
         self.assertEqual([s for _, s in seen], sorted(s for _, s in seen))
         p.json("POST", "/settings", {"Kd": 1})
 
+
+class PreviewProcessTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.scene = write_scene(self.folder.name)
+
     def test_pages_beyond_the_limit_are_refused_and_the_others_still_answered(self):
-        p = self.preview
+        # A preview of its own: no stream of another test is still being counted off.
+        p = Preview(HORIZEL, self.scene)
+        self.addCleanup(p.stop)
 
         def open_stream():
             """A page's event stream: its connection and the status line of the answer."""
@@ -223,13 +232,6 @@ class PreviewServerTest(unittest.TestCase):
         finally:
             for connection in streams:
                 connection.close()
-
-
-class PreviewProcessTest(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory()
-        self.addCleanup(self.folder.cleanup)
-        self.scene = write_scene(self.folder.name)
 
     def test_without_save_nothing_is_written(self):
         preview = Preview(HORIZEL, self.scene)
