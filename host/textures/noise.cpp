@@ -39,12 +39,19 @@ double grad(int hash, double x, double y, double z) {
   return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
 }
 
-// Gradient noise in about -1..1, 0 at the lattice points.
+// A lattice coordinate's cell in the permutation, 0 to 255. The remainder is taken in double
+// (exact) before the conversion, so that a finite coordinate beyond the 64-bit integers (a
+// point far out, a tiny texture size) wraps as the others do rather than overflowing.
+int latticeCell(double floored) {
+  return static_cast<int>(static_cast<int64_t>(std::fmod(floored, 256.0)) & 255);
+}
+
+// Gradient noise in about -1..1, 0 at the lattice points; 0, its average, where a finer
+// octave's coordinate overflows to infinity (a point near the largest doubles).
 double gradientNoise(double x, double y, double z) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
   double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-  int X = static_cast<int>(static_cast<int64_t>(fx) & 255);
-  int Y = static_cast<int>(static_cast<int64_t>(fy) & 255);
-  int Z = static_cast<int>(static_cast<int64_t>(fz) & 255);
+  int X = latticeCell(fx), Y = latticeCell(fy), Z = latticeCell(fz);
   x -= fx;
   y -= fy;
   z -= fz;

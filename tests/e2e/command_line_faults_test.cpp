@@ -200,11 +200,15 @@ TEST_F(CommandLineFaults, EmptyValuesAreRefused) {
 
 // A time whose frame number (time × fps, rounded) is no 32-bit number would name the picture
 // and the piece's frame with a wrapped or arbitrary number: refused, from the command line
-// and from the scene, before anything is rendered.
+// and from the scene, before anything is rendered. The plane reads the scene's frame as it
+// is set up, before the time is refused: it must be told a frame it can hold.
 TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
   const std::string scene = (dir_ / "late.json").string();
   std::ofstream(scene) << R"({"render": {"width": 8, "height": 4, "fps": 24,
     "time": 1e300}})";
+  const std::string planeScene = (dir_ / "late_plane.json").string();
+  std::ofstream(planeScene) << R"({"render": {"width": 8, "height": 4, "fps": 24,
+    "time": -1e300}, "volumetrics": [{"server": "Vethra_Horizel"}]})";
   const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "t_#.png").string();
   const struct {
     std::string arguments, message;
@@ -216,6 +220,8 @@ TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
       {"render --time -71582789" + out, "horizel: --time: the time -7.15828e+07 s"},
       {"render " + scene + out,
        "horizel: " + scene + ":2:5: render.time: the time 1e+300 s at 24 frames per second"},
+      {"render " + planeScene + out,
+       "horizel: " + planeScene + ":2:5: render.time: the time -1e+300 s at 24 frames per second"},
       {"render --tile 1/2 --time 1e8 -q --width 8 --height 4 -o " + (dir_ / "p.exr").string(),
        "horizel: --time: the time 1e+08 s"},
   };
@@ -224,7 +230,7 @@ TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
     EXPECT_EQ(runProgram(c.arguments, output), 2) << c.arguments << "\n" << output;
     EXPECT_EQ(output.rfind(c.message, 0), 0u) << c.arguments << "\n" << output;
     for (const std::string &file : leftBehind())
-      if (file != scene) ADD_FAILURE() << c.arguments << " left " << file;
+      if (file != scene && file != planeScene) ADD_FAILURE() << c.arguments << " left " << file;
   }
   // The last frame numbers still render.
   std::string output;

@@ -1,5 +1,6 @@
 #include "host/services/info/scene_info_service.h"
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -41,8 +42,11 @@ void syncSceneInfo(HostState &host) {
   info.name = record.name.c_str();
   info.filename = record.filename.empty() ? nullptr : record.filename.c_str();
   info.renderOpts = render.renderOpts();
-  double frame = std::round(render.time * render.fps);
-  info.frameStart = info.frameEnd = std::isfinite(frame) ? static_cast<LWFrame>(frame) : 0;
+  // A scene's time beyond the frame numbers is refused once the render is planned, after the
+  // volumetrics have read this record: until then it reads as frame 0.
+  const double frame = std::round(render.time * render.fps);
+  info.frameStart = info.frameEnd =
+      frame >= double(INT_MIN) && frame <= double(INT_MAX) ? static_cast<LWFrame>(frame) : 0;
   info.framesPerSecond = render.fps;
   info.frameWidth = render.width;
   info.frameHeight = render.height;

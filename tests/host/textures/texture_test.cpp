@@ -91,6 +91,22 @@ TEST(FilteredPatterns, NonFiniteInputGivesTheAverage) {
   EXPECT_EQ(fractalNoise({NAN, 0, 0}, 4, 0), 0.5);
 }
 
+// Finite points beyond the 64-bit integers (a point far out seen through a tiny texture
+// size) still find their lattice cell, and near the largest doubles, where a finer octave's
+// coordinate overflows, that octave adds nothing: the noise stays a value in range (not NaN),
+// the same each time.
+TEST(FilteredPatterns, NoiseFarBeyondTheIntegersStaysInRange) {
+  for (double far : {1e19, -1e19, 2.5e30, -2.5e30, 1e300, -1.7e308}) {
+    const Vec3 points[] = {{far, 0.5, 0.5}, {0.5, far, 0.5}, {0.5, 0.5, far}, {far, far, far}};
+    for (const Vec3 &p : points) {
+      const double v = fractalNoise(p, 4, 0);
+      EXPECT_GE(v, 0.0) << far;
+      EXPECT_LE(v, 1.0) << far;
+      EXPECT_EQ(v, fractalNoise(p, 4, 0)) << far;
+    }
+  }
+}
+
 TEST_F(TextureTest, CheckerFadesToItsAverageAsTheSpotGrows) {
   LWTextureID t = tx->create(LWVPTX_COLOR, "C", nullptr, nullptr);
   LWTLayerID l = tx->layerAdd(t, LWTLT_CHECKER);

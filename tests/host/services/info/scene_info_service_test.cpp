@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/core/service_registry.h"
 #include "host/host.h"
 #include "host/services/info/fog_info_service.h"
@@ -46,6 +48,36 @@ TEST(SceneInfo, RecordFollowsSceneAtEachSync) {
   EXPECT_EQ(info->maxSamplesPerPixel, 1);
   EXPECT_EQ(info->filename, nullptr);
   ASSERT_NE(info->name, nullptr);
+}
+
+// The frame is time × fps rounded; a product beyond the frame numbers (a scene's time that
+// is refused only after the volumetrics are set up) reads as frame 0, never as a wrapped or
+// arbitrary number.
+TEST(SceneInfo, FrameBeyondTheFrameNumbersReadsAsZero) {
+  Host host;
+  RenderSettings &render = host.scene().render;
+  const struct {
+    double time, fps;
+    int frame;
+  } cases[] = {
+      {2147483647, 1, 2147483647},
+      {-2147483648.0, 1, -2147483647 - 1},
+      {2147483648.0, 1, 0},
+      {-2147483649.0, 1, 0},
+      {1e300, 24, 0},
+      {-1e300, 24, 0},
+      {3.4e38, 10, 0},
+      {NAN, 24, 0},
+  };
+  for (const auto &c : cases) {
+    render.time = c.time;
+    render.fps = c.fps;
+    syncSceneRecords(host);
+    auto *info = static_cast<LWSceneInfo *>(hostGlobal(LWSCENEINFO_GLOBAL, GFUSE_TRANSIENT));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->frameStart, c.frame) << c.time << " s at " << c.fps;
+    EXPECT_EQ(info->frameEnd, c.frame) << c.time << " s at " << c.fps;
+  }
 }
 
 TEST(FogInfo, TypeSyncedAndKeyedValues) {
