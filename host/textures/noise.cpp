@@ -39,22 +39,9 @@ double grad(int hash, double x, double y, double z) {
   return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
 }
 
-// A lattice coordinate's cell in the permutation, 0 to 255. The remainder is taken in double
-// (exact) before the conversion, so that a finite coordinate beyond the 64-bit integers (a
-// point far out, a tiny texture size) wraps as the others do rather than overflowing.
-int latticeCell(double floored) {
-  return static_cast<int>(static_cast<int64_t>(std::fmod(floored, 256.0)) & 255);
-}
-
-// Gradient noise in about -1..1, 0 at the lattice points; 0, its average, where a finer
-// octave's coordinate overflows to infinity (a point near the largest doubles).
-double gradientNoise(double x, double y, double z) {
-  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
-  double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
-  int X = latticeCell(fx), Y = latticeCell(fy), Z = latticeCell(fz);
-  x -= fx;
-  y -= fy;
-  z -= fz;
+// Gradient noise in about -1..1, 0 at the lattice points, of the point (x, y, z) within
+// lattice cell (X, Y, Z) of the permutation (0 to 255 each; x, y, z in 0..1).
+double latticeNoise(int X, int Y, int Z, double x, double y, double z) {
   double u = fade(x), v = fade(y), w = fade(z);
   const auto &p = kPerm.p;
   int A = p[X] + Y, AA = p[A] + Z, AB = p[A + 1] + Z;
@@ -65,6 +52,33 @@ double gradientNoise(double x, double y, double z) {
       lerp(lerp(grad(p[AA + 1], x, y, z - 1), grad(p[BA + 1], x - 1, y, z - 1), u),
            lerp(grad(p[AB + 1], x, y - 1, z - 1), grad(p[BB + 1], x - 1, y - 1, z - 1), u), v),
       w);
+}
+
+// Below 2^63: a floored coordinate converts to a 64-bit integer exactly.
+constexpr double kBeyondInt64 = 9.2e18;
+
+// A coordinate beyond the 64-bit integers (a point far out, a tiny texture size): its cell
+// from the remainder, taken in double (exact), so that it wraps as the others do rather than
+// overflowing; 0, the noise's average, where a finer octave's coordinate overflows to
+// infinity (a point near the largest doubles).
+[[gnu::noinline]] double farGradientNoise(double x, double y, double z) {
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return 0;
+  const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+  auto cell = [](double f) {
+    return static_cast<int>(static_cast<int64_t>(std::fmod(f, 256.0)) & 255);
+  };
+  return latticeNoise(cell(fx), cell(fy), cell(fz), x - fx, y - fy, z - fz);
+}
+
+// Gradient noise in about -1..1, 0 at the lattice points.
+double gradientNoise(double x, double y, double z) {
+  const double fx = std::floor(x), fy = std::floor(y), fz = std::floor(z);
+  // Written so that NaN and infinity take the far path too.
+  if (!(std::fabs(fx) < kBeyondInt64 && std::fabs(fy) < kBeyondInt64 &&
+        std::fabs(fz) < kBeyondInt64))
+    return farGradientNoise(x, y, z);
+  auto cell = [](double f) { return static_cast<int>(static_cast<int64_t>(f) & 255); };
+  return latticeNoise(cell(fx), cell(fy), cell(fz), x - fx, y - fy, z - fz);
 }
 
 }  // namespace
