@@ -22,6 +22,7 @@
 #include "host/loader/module_loader.h"
 #include "host/preview/preview_server.h"
 #include "host/preview/progressive_preview.h"
+#include "host/render/frame_range.h"
 #include "host/render/render_session.h"
 #include "host/scene/scene_limits.h"
 
@@ -159,6 +160,10 @@ int runPreview(const PreviewArgs &args) {
   for (const std::string &warning : session->warnings())
     std::fprintf(stderr, "horizel: %s\n", warning.c_str());
   if (session->volumetrics().empty()) return fail(args.scene + ": the scene has no volumetric");
+  // The frame the passes render, refused as a render of the scene refuses it.
+  const RenderSettings &render = session->scene().render;
+  if (std::string why = frameAtTimeProblem(render.time, render.fps); !why.empty())
+    return fail(session->source().locate("render.time", why).what());
   if (args.threads >= 0) session->scene().render.threads = args.threads;
 
   // 2. The render thread and the server.

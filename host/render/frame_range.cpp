@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace horizel::host {
 
@@ -39,6 +40,16 @@ std::optional<int> frameAtTime(double time, double fps) {
   const double frame = std::round(time * fps);
   if (!(frame >= double(INT_MIN) && frame <= double(INT_MAX))) return std::nullopt;
   return int(frame);
+}
+
+std::string frameAtTimeProblem(double time, double fps) {
+  if (frameAtTime(time, fps)) return {};
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "the time %g s at %g frames per second is frame %.17g, beyond the 32-bit frame "
+                "numbers",
+                time, fps, std::round(time * fps));
+  return text;
 }
 
 }  // namespace horizel::host

@@ -23,5 +23,8 @@ std::optional<FrameRange> parseFrameRange(const std::string &text);
 // The frame shown at `time` seconds, `fps` frames a second: time × fps rounded to the nearest
 // whole number (halves away from zero). Nothing when that is not a 32-bit frame number.
 std::optional<int> frameAtTime(double time, double fps);
+// Why frameAtTime has no frame for `time` and `fps` ("the time ... beyond the 32-bit frame
+// numbers"), or "" when it has one.
+std::string frameAtTimeProblem(double time, double fps);
 
 }  // namespace horizel::host

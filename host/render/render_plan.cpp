@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <charconv>
-#include <cmath>
-#include <cstdio>
 
 #include "host/files/file_clashes.h"
 #include "host/film/film_outputs.h"
@@ -170,12 +168,8 @@ void RenderPlan::planSingleFrame(RenderSession &session) {
   const RenderSettings &render = session.scene().render;
   const std::optional<int> frame = frameAtTime(render.time, render.fps);
   if (!frame) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "the time %g s at %g frames per second is frame %.17g, beyond the 32-bit "
-                  "frame numbers",
-                  render.time, render.fps, std::round(render.time * render.fps));
-    if (request_.time) throw RenderPlanError(std::string("--time: ") + text);
+    const std::string text = frameAtTimeProblem(render.time, render.fps);
+    if (request_.time) throw RenderPlanError("--time: " + text);
     throw RenderPlanError(session.source().locate("render.time", text).what());
   }
   singleFrame_ = *frame;

@@ -200,8 +200,9 @@ TEST_F(CommandLineFaults, EmptyValuesAreRefused) {
 
 // A time whose frame number (time × fps, rounded) is no 32-bit number would name the picture
 // and the piece's frame with a wrapped or arbitrary number: refused, from the command line
-// and from the scene, before anything is rendered. The plane reads the scene's frame as it
-// is set up, before the time is refused: it must be told a frame it can hold.
+// and from the scene, before anything is rendered; the preview, which renders that frame,
+// refuses the scene with the same message. The plane reads the scene's frame as it is set up,
+// before the time is refused: it must be told a frame it can hold.
 TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
   const std::string scene = (dir_ / "late.json").string();
   std::ofstream(scene) << R"({"render": {"width": 8, "height": 4, "fps": 24,
@@ -221,6 +222,8 @@ TEST_F(CommandLineFaults, TimesBeyondThe32BitFrameNumbersAreRefused) {
       {"render " + scene + out,
        "horizel: " + scene + ":2:5: render.time: the time 1e+300 s at 24 frames per second"},
       {"render " + planeScene + out,
+       "horizel: " + planeScene + ":2:5: render.time: the time -1e+300 s at 24 frames per second"},
+      {"preview " + planeScene,
        "horizel: " + planeScene + ":2:5: render.time: the time -1e+300 s at 24 frames per second"},
       {"render --tile 1/2 --time 1e8 -q --width 8 --height 4 -o " + (dir_ / "p.exr").string(),
        "horizel: --time: the time 1e+08 s"},
