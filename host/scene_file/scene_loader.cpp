@@ -89,10 +89,12 @@ struct Reader {
   }
 
   // A file name from the scene, taken from the scene file's folder when relative, and
-  // recorded in the scene's files as a file of `kind`. A name holding a NUL character is
+  // recorded in the scene's files as a file of `kind`. An empty name is refused as such
+  // (taken from the folder, it would name the folder). A name holding a NUL character is
   // refused: the system would read it only up to that character, which names another file.
   std::string resolvePath(const JsonValue &v, SceneFileKind kind) const {
     const std::string file = v.string();
+    if (file.empty()) v.fail("a file name is needed, not an empty text");
     if (file.find('\0') != std::string::npos)
       v.fail("a file name cannot hold the character \\u0000");
     std::filesystem::path p(file);

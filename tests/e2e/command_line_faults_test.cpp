@@ -272,7 +272,8 @@ TEST_F(CommandLineFaults, UnusableInputLimitsInTheEnvironmentAreRefused) {
 }
 
 // Messages say what is really wrong: the system's reason for a scene that cannot be read or
-// a folder that cannot be reached, and a name with a NUL character shown whole.
+// a folder that cannot be reached, a name with a NUL character shown whole, and an empty file
+// name as empty (not as the scene's folder it would name).
 TEST_F(CommandLineFaults, MessagesKeepTheReason) {
   // A folder of 4,423 characters exists, made one step at a time, but no path reaches it.
   fs::path deep = dir_;
@@ -297,6 +298,8 @@ TEST_F(CommandLineFaults, MessagesKeepTheReason) {
   std::ofstream(nulFile) << R"({"images": [{"name": "t", "file": "out\u0000/../../etc/x.png"}]})";
   std::ofstream(nulName) << R"({"lights": [{"name": "Key"}],
     "objects": [{"shape": "sphere", "exclude_lights": ["Key\u0000Fill"]}]})";
+  fs::path emptyName = dir_ / "empty_name.json";
+  std::ofstream(emptyName) << R"({"environment": {"file": ""}})";
   const std::string out = " -q --width 8 --height 4 -o " + (dir_ / "out.png").string();
   const struct {
     std::string arguments, message;
@@ -315,6 +318,9 @@ TEST_F(CommandLineFaults, MessagesKeepTheReason) {
       {"render " + nulName.string() + out,
        "horizel: " + nulName.string() +
            ":2:56: objects[0].exclude_lights[0]: no light named \"Key\\u0000Fill\"\n"},
+      {"render " + emptyName.string() + out,
+       "horizel: " + emptyName.string() +
+           ":1:18: environment.file: a file name is needed, not an empty text\n"},
   };
   for (const auto &c : cases) {
     std::string output;
