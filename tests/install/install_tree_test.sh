@@ -67,27 +67,25 @@ prefix="$dir/moved"
 check_program "$prefix" "installed, then moved"
 
 # 3. Without its files, the program names where it looked.
-mv "$prefix/lib/horizel/horizel-image-reader" "$dir/"
-out=$(cd "$work" && "$prefix/bin/horizel" render scene.json -q -o a.png 2>&1)
-status=$?
-[ "$status" -eq 2 ] || fail "a missing image reader ended with status $status, not 2"
-[[ "$out" == *"cannot find the image reader horizel-image-reader, looked for beside the program, then in ../lib/horizel/ from it"* ]] ||
-  fail "a missing image reader is not reported as such: $out"
-mv "$dir/horizel-image-reader" "$prefix/lib/horizel/"
-mv "$prefix/lib/horizel/horizel_oiio.so" "$dir/"
-out=$(cd "$work" && "$prefix/bin/horizel" render scene.json -q -o a.png 2>&1)
-status=$?
-[ "$status" -eq 2 ] || fail "a missing image-reader library ended with status $status, not 2"
-[[ "$out" == *"cannot load the image reader $prefix/lib/horizel/horizel_oiio.so"* ]] ||
-  fail "a missing image-reader library is not reported as such: $out"
-mv "$dir/horizel_oiio.so" "$prefix/lib/horizel/"
-mv "$prefix/lib/horizel/horizel.p" "$dir/"
-out=$(cd "$work" && "$prefix/bin/horizel" info 2>&1)
-status=$?
-[ "$status" -eq 2 ] || fail "a missing plug-in ended with status $status, not 2"
-[[ "$out" == *"looked for as horizel.p beside the program, then in ../lib/horizel/ from it"* ]] ||
-  fail "a missing plug-in is not reported as such: $out"
-mv "$dir/horizel.p" "$prefix/lib/horizel/"
+# FILE (in lib/horizel/) taken away, then `horizel COMMAND...` must end with status 2 and say
+# TEXT; WHAT names the case.
+without() {
+  local file=$1 what=$2 text=$3 out status
+  shift 3
+  mv "$prefix/lib/horizel/$file" "$dir/"
+  out=$(cd "$work" && "$prefix/bin/horizel" "$@" 2>&1)
+  status=$?
+  [ "$status" -eq 2 ] || fail "a missing $what ended with status $status, not 2"
+  [[ "$out" == *"$text"* ]] || fail "a missing $what is not reported as such: $out"
+  mv "$dir/$file" "$prefix/lib/horizel/"
+}
+without horizel-image-reader "image reader" \
+  "cannot find the image reader horizel-image-reader, looked for beside the program, then in ../lib/horizel/ from it" \
+  render scene.json -q -o a.png
+without horizel_oiio.so "image-reader library" \
+  "cannot load the image reader $prefix/lib/horizel/horizel_oiio.so" render scene.json -q -o a.png
+without horizel.p "plug-in" \
+  "looked for as horizel.p beside the program, then in ../lib/horizel/ from it" info
 
 # 4. The manual page formats cleanly and names every subcommand and option of --help.
 program="$prefix/bin/horizel"
