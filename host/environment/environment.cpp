@@ -127,9 +127,7 @@ EnvironmentSample Environment::sample(double u1, double u2) const {
   s.direction = mapping_.directionFromCosine(p.u, p.cosTheta);
   // The point is known: looked up there, not found again from the direction (which gives it
   // back to within rounding, about 1e-16 of a turn).
-  const double c = std::clamp(p.cosTheta, -1.0, 1.0);
-  const double v = std::atan2(std::sqrt(std::max(0.0, (1 - c) * (1 + c))), c) / kPi;
-  s.radiance = pyramid_.bilinear({p.u, std::clamp(v, 0.0, 1.0)}) * intensity_;
+  s.radiance = pyramid_.bilinear(PanoramaMapping::pointFromCosine(p.u, p.cosTheta)) * intensity_;
   s.pdf = p.pdf;
   return s;
 }

@@ -30,9 +30,18 @@ Vec3 PanoramaMapping::direction(double u, double v) const {
   return {x * cosH_ + z * sinH_, std::cos(theta), z * cosH_ - x * sinH_};
 }
 
+namespace {
+
+// The sine of a polar angle from its cosine, `c` in [-1, 1].
+double sineOf(double c) {
+  return std::sqrt(std::max(0.0, (1 - c) * (1 + c)));
+}
+
+}  // namespace
+
 Vec3 PanoramaMapping::directionFromCosine(double u, double cosTheta) const {
   const double c = std::clamp(cosTheta, -1.0, 1.0);
-  const double s = std::sqrt(std::max(0.0, (1 - c) * (1 + c)));
+  const double s = sineOf(c);
   const double phi = 2 * kPi * (u - 0.5);
   const double x = std::sin(phi) * s, z = std::cos(phi) * s;
   return {x * cosH_ + z * sinH_, c, z * cosH_ - x * sinH_};
@@ -56,6 +65,13 @@ PanoramaBox coneBox(PanoramaPoint centre, double spread) {
   box.uLow = centre.u - half;
   box.uHigh = centre.u + half;
   return box;
+}
+
+PanoramaPoint PanoramaMapping::pointFromCosine(double u, double cosTheta) {
+  const double c = std::clamp(cosTheta, -1.0, 1.0);
+  // As coordinates() finds v: the arc tangent of the distance from the axis.
+  const double v = std::atan2(sineOf(c), c) / kPi;
+  return {u, std::clamp(v, 0.0, 1.0)};
 }
 
 }  // namespace horizel::host

@@ -41,6 +41,9 @@ class PanoramaMapping {
   // The same from u and the cosine of the polar angle (the y component), which keeps the
   // precision that going through an angle near the poles would lose.
   Vec3 directionFromCosine(double u, double cosTheta) const;
+  // The image coordinates of that direction, from the same u and cosine, without going
+  // through the direction (which gives them back only to within rounding).
+  static PanoramaPoint pointFromCosine(double u, double cosTheta);
 
  private:
   double heading_, sinH_, cosH_;
