@@ -89,9 +89,7 @@ UnshadowedLight LightModel::evaluate(const PreparedLight &light, Vec3 P) const {
   double a = 1;
   Vec3 color = light.color;
   // Without falloff the factor is 1 whatever the distance: no root for it.
-  const bool fallsOff = light.falloff == LWLFALL_LINEAR || light.falloff == LWLFALL_INVDIST ||
-                        light.falloff == LWLFALL_INVDIST2;
-  if (light.type != LWLIGHT_DISTANT && fallsOff)
+  if (light.type != LWLIGHT_DISTANT && light.falloff != LWLFALL_OFF)
     a = falloffFactor(light.falloff, light.range, length(P - light.position));
   if (light.type == LWLIGHT_SPOT) {
     if (light.projImage) {
